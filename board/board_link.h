@@ -1,0 +1,95 @@
+#pragma once
+// Board link: the serial port, the acknowledged byte protocol, the board
+// operations and the temperature formula. Plain functions, no state kept
+// between calls; every function takes the open port as an argument.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "port_handle.h"
+
+using BoardResult = int;
+inline constexpr BoardResult BOARD_OK = 0;
+inline constexpr BoardResult BOARD_IO_ERROR = -1;
+inline constexpr BoardResult BOARD_NO_REPLY = -2;
+inline constexpr BoardResult BOARD_REJECTED = -3;
+
+// Reply bytes of the board.
+inline constexpr std::uint8_t ACK_ACCEPTED = 0xFA;
+inline constexpr std::uint8_t ACK_REJECTED = 0xF1;
+inline constexpr std::uint8_t ACK_REPEAT = 0xFE;
+
+// Command bytes.
+inline constexpr std::uint8_t CMD_READ_ADC = 0xD3;
+inline constexpr std::uint8_t CMD_LCD_START = 0xD5;
+inline constexpr std::uint8_t CMD_LCD_INSTRUCTION = 0xD7;
+inline constexpr std::uint8_t CMD_LCD_CHAR = 0xD9;
+inline constexpr std::uint8_t CMD_WRITE_PORT = 0xDD;
+
+// HD44780 instructions the program sends.
+inline constexpr std::uint8_t LCD_DISPLAY_ON_CURSOR = 0x0E;
+inline constexpr std::uint8_t LCD_SECOND_LINE = 0xC0;
+
+// Longest LCD line sent, in bytes.
+inline constexpr std::size_t LCD_LINE_MAX = 40;
+
+// Every reply, and every write the line holds back, is awaited this long.
+inline constexpr int PORT_TIMEOUT_MS = 2000;
+
+// --- Serial port ------------------------------------------------------------
+
+// Opens the port exclusively at baudRate, 8 data bits, even parity, 1 stop
+// bit, raw binary, XON/XOFF off. On failure returns INVALID_HANDLE_VALUE with
+// the cause in the last error (PortLastError).
+// On POSIX, "COMn" is looked up in the per-user port directory and falls back
+// to /dev/ttyS<n-1>; a name starting with "/" is a device path.
+HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate);
+
+// Closes a port that OpenBoardPort returned (CloseHandle on Win32).
+void CloseBoardPort(HANDLE port);
+
+// The thread's last error: errno on POSIX, GetLastError() on Win32.
+int PortLastError();
+
+// Serial devices present on this system (by device path), for the port list.
+std::vector<std::string> ListSerialDevices();
+
+// --- Command protocol -------------------------------------------------------
+
+BoardResult SendByte(HANDLE port, std::uint8_t value);
+BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand);
+BoardResult LcdStart(HANDLE port);
+BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction);
+BoardResult LcdWriteChar(HANDLE port, std::uint8_t character);
+BoardResult WritePort(HANDLE port, std::uint8_t value);
+
+// --- Board operations ---------------------------------------------------------
+
+// Returns LCD line 0 or 1 as bytes for the board, at most LCD_LINE_MAX long.
+// Called for line 0 after the display-on instruction is acknowledged and for
+// line 1 after line 0 is sent.
+using LcdLineSource = std::function<std::string(int line)>;
+
+// 1 on success, 0 on failure; stops at the first failed exchange.
+BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines);
+BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
+
+// checked[i] is the state of PO4+i. Succeeds without sending when no port is
+// open.
+BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked);
+
+// The output byte for four check-box states: a checked pin is driven to 0.
+std::uint8_t OutputByte(const std::array<bool, 4>& checked);
+
+// Reads a 16-bit sample (low byte first); sample is written only on success.
+BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample);
+
+// --- Temperature conversion ---------------------------------------------------
+
+double TemperatureFromAdc(std::uint32_t sample);
+
+// The temperature as the dialog shows it ("%4.1f").
+std::string FormatTemperature(double celsius);

@@ -1,0 +1,11 @@
+#pragma once
+
+// A file descriptor wrapped so that it cannot be mixed up with other ints.
+struct HANDLE {
+    int fd = -1;
+    friend constexpr bool operator==(HANDLE a, HANDLE b) { return a.fd == b.fd; }
+};
+
+inline constexpr HANDLE INVALID_HANDLE_VALUE{-1};
+
+using BOOL = int;

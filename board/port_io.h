@@ -1,0 +1,20 @@
+#pragma once
+// The port-I/O seam under the protocol: one implementation per platform
+// (port_io_posix.cpp, port_io_win32.cpp), and an in-memory one for fuzzing.
+#include <cstddef>
+#include <cstdint>
+
+#include "port_handle.h"
+
+// Writes size bytes, waiting at most PORT_TIMEOUT_MS in all. Returns false
+// only when the platform call fails; a write held back past the deadline
+// succeeds with *written < size.
+bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written);
+
+// Reads up to size bytes, returning as soon as all are in or PORT_TIMEOUT_MS
+// after the call began, with however many arrived. Returns false when the
+// call fails, including a hang-up of the other end.
+bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received);
+
+// Drops whatever input is already waiting.
+void PortDiscardInput(HANDLE port);

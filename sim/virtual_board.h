@@ -1,0 +1,129 @@
+#pragma once
+// The virtual board: the far end of the protocol on a pseudo-terminal.
+// The program opens SlavePath() (or the COMn it is registered as); a thread
+// answers every byte the way the board's firmware does.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// A fault scripted for one received byte. Bytes are counted from 0 in the
+// order they arrive from the program, re-sends included.
+struct Fault {
+    enum class Kind {
+        Silence,    // no reply to this byte or any later one (until ClearFaults)
+        Reject,     // reply 0xF1; the byte is not executed
+        Repeat,     // reply 0xFE to this byte and the next count-1 bytes
+        Garbage,    // reply `value` instead of 0xFA; the byte is not executed
+        LateReply,  // the normal reply, sent `delay` later
+        ShortAdc,   // this byte is an ADC operand: 0xFA then only the low data byte
+        HangUp,     // close the line on receiving this byte, without a reply
+        Unasked,    // after the reply to this byte, also send `bytes`
+    };
+    Kind kind;
+    std::size_t atByte = 0;
+    int count = 1;
+    std::uint8_t value = 0x00;
+    std::chrono::milliseconds delay{0};
+    std::vector<std::uint8_t> bytes;
+};
+
+// Standing behaviour, as the fault switches of the board window set it.
+enum class Mode { Normal, Silent, RejectAll, RepeatOnce };
+
+struct TraceEntry {
+    enum class Direction { FromProgram, ToProgram };
+    std::chrono::steady_clock::time_point time;
+    Direction direction;
+    std::uint8_t byte;
+};
+
+// The line settings the program configured, read from the pty.
+struct LineSettings {
+    std::uint32_t baud = 0;
+    int dataBits = 0;
+    bool parityEnabled = false;  // as requested; a pty may drop PARENB
+    bool parityOdd = false;
+    bool parityCheck = false;    // INPCK
+    bool twoStopBits = false;
+    bool xonXoffOut = false;     // IXON
+    bool xonXoffIn = false;      // IXOFF
+    bool raw = false;            // no ICANON, ECHO, ISIG, IEXTEN, OPOST, ICRNL/INLCR/IGNCR
+    bool clocal = false;
+    bool cread = false;
+};
+
+// What the board shows, for the terminal output and the board window.
+struct BoardState {
+    std::string ddram;            // 128 bytes of display RAM
+    std::string line1, line2;     // the 16 visible characters of each line
+    std::uint8_t addressCounter = 0;
+    bool displayOn = false, cursorOn = false, blinkOn = false;
+    std::uint8_t outputs = 0xF0;  // last byte latched by 0xDD
+    double temperature = 25.0;
+    std::uint16_t sample = 0;     // what channel 0 reads now
+};
+
+class VirtualBoard {
+public:
+    struct Options {
+        double temperature = 25.0;
+        bool pacing = false;      // delay replies by the configured speed's wire time
+    };
+
+    // Creates a fresh pty and starts answering. nullptr, with errno set, when
+    // the pty cannot be made.
+    static std::unique_ptr<VirtualBoard> Create(const Options& options);
+    static std::unique_ptr<VirtualBoard> Create() { return Create(Options{}); }
+    ~VirtualBoard();  // stops the thread, closes the pty, removes a registration
+
+    VirtualBoard(const VirtualBoard&) = delete;
+    VirtualBoard& operator=(const VirtualBoard&) = delete;
+
+    const std::string& SlavePath() const;
+
+    // Registers the pty as COMn in the per-user port directory: the given n,
+    // or the first free one when n == 0. Returns "COMn", or nullopt with a
+    // reason in *error.
+    std::optional<std::string> Register(int n, std::string* error);
+
+    void AddFault(const Fault& fault);
+    void ClearFaults();
+    void SetMode(Mode mode);
+    void SetPacing(bool on);
+    void SetTemperature(double celsius);
+    void SendUnasked(const std::vector<std::uint8_t>& bytes);
+    void HangUp();  // closes the master now, as a pulled cable would
+
+    BoardState State() const;
+    LineSettings Settings() const;
+    std::vector<TraceEntry> Trace() const;
+    std::vector<std::uint8_t> Received() const;  // bytes from the program only
+    std::vector<std::uint8_t> Sent() const;      // bytes to the program only
+    void ClearTrace();
+    std::size_t ReceivedCount() const;
+
+    // Blocks until at least n bytes have been received in all, or timeout.
+    bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
+
+    // Called on the board's thread after every change of LCD, outputs or
+    // temperature, and after each traced byte.
+    using Listener = std::function<void()>;
+    void SetListener(Listener listener);
+
+private:
+    VirtualBoard();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The ADC sample whose conversion gives the temperature (inverse of
+// TemperatureFromAdc, rounded, kept within 0..65535).
+std::uint16_t SampleForTemperature(double celsius);
+
+}  // namespace sim
