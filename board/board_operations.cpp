@@ -1,0 +1,54 @@
+#include "board_link.h"
+#include "port_io.h"
+
+namespace {
+
+bool SendLine(HANDLE port, std::string_view line) {
+    line = line.substr(0, LCD_LINE_MAX);
+    for (const char c : line) {
+        if (LcdWriteChar(port, static_cast<std::uint8_t>(c)) != BOARD_OK) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines) {
+    if (LcdStart(port) != BOARD_OK) return 0;
+    if (LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR) != BOARD_OK) return 0;
+    if (!SendLine(port, lines(0))) return 0;
+    // The second line's address goes out even when its text is empty.
+    if (LcdWriteInstruction(port, LCD_SECOND_LINE) != BOARD_OK) return 0;
+    if (!SendLine(port, lines(1))) return 0;
+    return 1;
+}
+
+BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2) {
+    return UpdateLcd(port, [&](int line) { return std::string(line == 0 ? line1 : line2); });
+}
+
+std::uint8_t OutputByte(const std::array<bool, 4>& checked) {
+    std::uint8_t value = 0xF0;
+    std::uint8_t mask = 0x10;
+    for (const bool on : checked) {
+        if (on) value &= static_cast<std::uint8_t>(~mask);
+        mask = static_cast<std::uint8_t>(mask << 1);
+    }
+    return value;
+}
+
+BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
+    if (port == INVALID_HANDLE_VALUE) return 1;
+    return WritePort(port, OutputByte(checked)) == BOARD_OK ? 1 : 0;
+}
+
+BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample) {
+    const BoardResult result = SendCommand(port, CMD_READ_ADC, channel);
+    if (result != BOARD_OK) return result;
+    std::uint8_t data[2] = {};
+    std::size_t received = 0;
+    if (!PortRead(port, data, sizeof data, &received)) return BOARD_IO_ERROR;
+    if (received < sizeof data) return BOARD_NO_REPLY;
+    sample = data[0] + 256u * data[1];  // low byte first
+    return BOARD_OK;
+}

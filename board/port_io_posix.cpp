@@ -1,0 +1,173 @@
+// Serial port on POSIX: an exclusive, raw 8E1 terminal with total read and
+// write deadlines built from poll().
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "board_link.h"
+#include "port_io.h"
+#include "port_names_posix.h"
+#include "serial_speed.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void MakeRaw8E1(termios& tio) {
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
+                     IGNPAR);
+    tio.c_iflag |= INPCK;
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB);
+    tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;  // CRTSCTS stays as the driver has it
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
+bool IsPseudoTerminal(int fd) {
+    const char* name = ttyname(fd);
+    return name != nullptr && std::strncmp(name, "/dev/pts/", 9) == 0;
+}
+
+// tcsetattr can report success for a partial change and, on a pty, a false
+// EINVAL; what counts is what the driver now holds.
+bool SettingsTook(int fd, const termios& wanted) {
+    termios now {};
+    if (tcgetattr(fd, &now) != 0) return false;
+    tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CLOCAL | CREAD;
+    if (IsPseudoTerminal(fd)) cflagMask &= ~PARENB;  // the pty driver drops it
+    return (now.c_cflag & cflagMask) == (wanted.c_cflag & cflagMask) && now.c_iflag == wanted.c_iflag &&
+           now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag;
+}
+
+bool Configure(int fd, std::uint32_t baud) {
+    termios tio {};
+    if (tcgetattr(fd, &tio) != 0) return false;
+    MakeRaw8E1(tio);
+    const int setResult = tcsetattr(fd, TCSANOW, &tio);
+    const int setError = errno;
+    if (!SettingsTook(fd, tio)) {
+        errno = setResult != 0 ? setError : EINVAL;
+        return false;
+    }
+    if (!SetLineSpeed(fd, baud)) return false;
+    if (GetLineSpeed(fd) != baud) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+void Release(int fd) {
+    // TIOCEXCL outlives the close on a pty: undo it first.
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for events on fd until the deadline: >0 ready, 0 deadline, <0 error.
+int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, RemainingMs(deadline));
+        if (r < 0 && errno == EINTR) continue;
+        *revents = p.revents;
+        return r;
+    }
+}
+
+}  // namespace
+
+HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+    const std::string path = ResolvePortName(portName);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
+    bool ok = true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        errno = EBUSY;
+        ok = false;
+    }
+    ok = ok && ioctl(fd, TIOCEXCL) == 0 && Configure(fd, baudRate);
+    if (!ok) {
+        const int error = errno;
+        Release(fd);
+        errno = error;
+        return INVALID_HANDLE_VALUE;
+    }
+    return HANDLE{fd};
+}
+
+void CloseBoardPort(HANDLE port) {
+    if (port == INVALID_HANDLE_VALUE) return;
+    Release(port.fd);
+}
+
+int PortLastError() { return errno; }
+
+bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
+    *written = 0;
+    while (*written < size) {
+        const ssize_t n = write(port.fd, data + *written, size - *written);
+        if (n > 0) {
+            *written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        short revents = 0;
+        const int r = WaitFor(port.fd, POLLOUT, deadline, &revents);
+        if (r < 0) return false;
+        if (r == 0) return true;  // held back past the deadline
+        if ((revents & (POLLERR | POLLHUP | POLLNVAL)) && !(revents & POLLOUT)) {
+            errno = (revents & POLLNVAL) ? EBADF : EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
+    *received = 0;
+    while (*received < size) {
+        short revents = 0;
+        const int r = WaitFor(port.fd, POLLIN, deadline, &revents);
+        if (r < 0) return false;
+        if (r == 0) return true;  // deadline: report what came
+        if (revents & POLLNVAL) {
+            errno = EBADF;
+            return false;
+        }
+        const ssize_t n = read(port.fd, data + *received, size - *received);
+        if (n > 0) {
+            *received += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            errno = EIO;  // readable yet empty: the other end is gone
+            return false;
+        } else if (errno == EAGAIN || errno == EINTR) {
+            if (revents & (POLLHUP | POLLERR)) {
+                errno = EIO;
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PortDiscardInput(HANDLE port) { tcflush(port.fd, TCIFLUSH); }
