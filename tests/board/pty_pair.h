@@ -1,0 +1,19 @@
+#pragma once
+// A bare pseudo-terminal for tests of the port itself, with the test as the
+// far end. Protocol tests use the virtual board instead.
+#include <string>
+
+struct PtyPair {
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    void CloseMaster();
+
+    int master = -1;
+    std::string slavePath;
+};
+
+// Open descriptors of this process, to see leaks.
+int OpenDescriptorCount();

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "board/board_link.h"
+#include "board/port_io.h"
+#include "board/serial_speed.h"
+#include "pty_pair.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Opens path as user nobody in a child; returns the child's errno, 0 on success.
+int OpenAsNobody(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(250);
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
+    }
+    void Open(std::uint32_t baud = 38400) {
+        port_ = OpenBoardPort(pty_.slavePath.c_str(), baud);
+        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+    }
+    termios SlaveSettings() {
+        termios tio {};
+        EXPECT_EQ(tcgetattr(pty_.master, &tio), 0);  // reading the master shows the slave's
+        return tio;
+    }
+
+    PtyPair pty_;
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SerialPortTest, LineIsRaw8E1WithoutSoftwareFlowControl) {
+    Open();
+    const termios tio = SlaveSettings();
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(tio.c_cflag & CSTOPB);
+    EXPECT_FALSE(tio.c_cflag & PARODD);
+    EXPECT_TRUE(tio.c_cflag & CLOCAL);
+    EXPECT_TRUE(tio.c_cflag & CREAD);
+    EXPECT_TRUE(tio.c_iflag & INPCK);
+    EXPECT_FALSE(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP));
+    EXPECT_FALSE(tio.c_oflag & OPOST);
+    EXPECT_FALSE(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+}
+
+TEST_F(SerialPortTest, EveryOfferedSpeedIsSet) {
+    for (const std::uint32_t baud : {4800u, 9600u, 14400u, 19200u, 38400u, 57600u}) {
+        PtyPair pty;
+        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), baud);
+        ASSERT_NE(port, INVALID_HANDLE_VALUE) << baud;
+        EXPECT_EQ(GetLineSpeed(pty.master), baud);
+        CloseBoardPort(port);
+    }
+}
+
+TEST_F(SerialPortTest, SecondOpenIsRefusedWhilePortIsOpen) {
+    Open();
+    const HANDLE second = OpenBoardPort(pty_.slavePath.c_str(), 38400);
+    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(PortLastError(), EBUSY);
+}
+
+TEST_F(SerialPortTest, OtherUsersAreLockedOutUntilClose) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0666), 0);
+    ASSERT_EQ(OpenAsNobody(pty_.slavePath), 0) << "control: the slave opens for nobody";
+    Open();
+    EXPECT_EQ(OpenAsNobody(pty_.slavePath), EBUSY);
+    CloseBoardPort(port_);
+    port_ = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(OpenAsNobody(pty_.slavePath), 0) << "the exclusive flag outlived the close";
+}
+
+TEST_F(SerialPortTest, FailedOpensKeepTheCauseAndLeakNothing) {
+    char file[] = "/tmp/pelidrome-plain-XXXXXX";
+    const int fd = mkstemp(file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::pair<std::string, int> cases[] = {
+        {"/dev/pelidrome-no-such-device", ENOENT},
+        {file, ENOTTY},
+        {"COM77", ENOENT},
+    };
+    for (const auto& [name, error] : cases) {
+        const int before = OpenDescriptorCount();
+        errno = 0;
+        EXPECT_EQ(OpenBoardPort(name.c_str(), 38400), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(PortLastError(), error) << name;
+        EXPECT_EQ(OpenDescriptorCount(), before) << name;
+    }
+    unlink(file);
+}
+
+TEST_F(SerialPortTest, ReadTimesOutWithWhatArrived) {
+    Open();
+    const std::uint8_t two[] = {0x11, 0x13};
+    ASSERT_EQ(write(pty_.master, two, 2), 2);
+    std::uint8_t buffer[3] = {};
+    std::size_t received = 0;
+    const auto start = Clock::now();
+    EXPECT_TRUE(PortRead(port_, buffer, 3, &received));
+    const double elapsed = SecondsSince(start);
+    EXPECT_EQ(received, 2u);
+    EXPECT_EQ(buffer[0], 0x11);
+    EXPECT_EQ(buffer[1], 0x13);
+    EXPECT_GE(elapsed, 1.9);
+    EXPECT_LT(elapsed, 3.0);
+}
+
+TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesAreIn) {
+    Open();
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint8_t b[] = {1, 2};
+        (void)!write(pty_.master, b, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)!write(pty_.master, b + 1, 1);
+    });
+    std::uint8_t buffer[2] = {};
+    std::size_t received = 0;
+    const auto start = Clock::now();
+    EXPECT_TRUE(PortRead(port_, buffer, 2, &received));
+    late.join();
+    EXPECT_EQ(received, 2u);
+    EXPECT_LT(SecondsSince(start), 1.5);
+}
+
+TEST_F(SerialPortTest, AllByteValuesPassBothWays) {
+    Open();
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+
+    std::size_t written = 0;
+    ASSERT_TRUE(PortWrite(port_, all.data(), all.size(), &written));
+    ASSERT_EQ(written, all.size());
+    std::vector<std::uint8_t> atMaster;
+    while (atMaster.size() < all.size()) {
+        std::uint8_t chunk[256];
+        const ssize_t n = read(pty_.master, chunk, sizeof chunk);
+        ASSERT_GT(n, 0);
+        atMaster.insert(atMaster.end(), chunk, chunk + n);
+    }
+    EXPECT_EQ(atMaster, all);
+
+    ASSERT_EQ(write(pty_.master, all.data(), all.size()), 256);
+    std::vector<std::uint8_t> atPort(256);
+    std::size_t received = 0;
+    ASSERT_TRUE(PortRead(port_, atPort.data(), atPort.size(), &received));
+    EXPECT_EQ(received, 256u);
+    EXPECT_EQ(atPort, all);
+}
+
+TEST_F(SerialPortTest, HangUpIsAnIoErrorNotSilence) {
+    Open();
+    pty_.CloseMaster();
+    std::uint8_t byte = 0;
+    std::size_t received = 0;
+    const auto start = Clock::now();
+    EXPECT_FALSE(PortRead(port_, &byte, 1, &received));
+    EXPECT_EQ(PortLastError(), EIO);
+    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+}
+
+TEST_F(SerialPortTest, DiscardDropsWaitingInput) {
+    Open();
+    const std::uint8_t stale[] = {0xFA, 0xF1};
+    ASSERT_EQ(write(pty_.master, stale, 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PortDiscardInput(port_);
+    ASSERT_EQ(write(pty_.master, stale + 1, 1), 1);
+    std::uint8_t byte = 0;
+    std::size_t received = 0;
+    ASSERT_TRUE(PortRead(port_, &byte, 1, &received));
+    EXPECT_EQ(received, 1u);
+    EXPECT_EQ(byte, 0xF1);
+}
+
+}  // namespace
