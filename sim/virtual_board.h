@@ -106,7 +106,8 @@ public:
     std::vector<std::uint8_t> Received() const;  // bytes from the program only
     std::vector<std::uint8_t> Sent() const;      // bytes to the program only
     void ClearTrace();
-    std::size_t ReceivedCount() const;
+    std::vector<TraceEntry> TakeTrace();  // Trace() and ClearTrace() in one step
+    std::size_t ReceivedCount() const;  // since Create; ClearTrace keeps it
 
     // Blocks until at least n bytes have been received in all, or timeout.
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;

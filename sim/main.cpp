@@ -1,0 +1,214 @@
+// pelidrome-board: the virtual board on a pseudo-terminal, registered as COMn
+// so that the program finds it under its default port name.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "sim/fault_spec.h"
+#include "sim/lcd_charset.h"
+#include "sim/virtual_board.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signo) {
+    const int saved = errno;
+    const char c = static_cast<char>(signo);
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+constexpr const char* kUsage =
+    "Usage: pelidrome-board [OPTION]...\n"
+    "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
+    "\n"
+    "  --port COMn        register as COMn (default: the first free one)\n"
+    "  --temperature C    what the thermistor reads, in degrees Celsius (25)\n"
+    "  --pace             answer no faster than the configured speed's wire time\n"
+    "  --trace            print every byte in both directions with its time\n"
+    "  --fault SPEC       script a fault for one received byte (repeatable)\n"
+    "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
+    "  --headless         no window (the only kind for now)\n"
+    "  --help             show this text\n"
+    "\n"
+    "Faults (N = received byte, counted from 0, re-sends included; hex bytes):\n"
+    "  silence@N          no reply to byte N or any later one\n"
+    "  reject@N           reply F1, byte not executed\n"
+    "  repeat@N[xK]       reply FE to byte N and the K-1 after it\n"
+    "  garbage@N[=HH]     reply HH (default 00), byte not executed\n"
+    "  late@N:MS[ms]      the normal reply, MS milliseconds later\n"
+    "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
+    "  hangup@N           close the line on byte N\n"
+    "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n";
+
+struct Args {
+    int port = 0;
+    sim::VirtualBoard::Options options;
+    bool trace = false;
+    std::vector<sim::Fault> faults;
+    sim::Mode mode = sim::Mode::Normal;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::fprintf(stderr, "pelidrome-board: %s\n\n%s", problem.c_str(), kUsage);
+    std::exit(2);
+}
+
+int PortNumber(std::string_view text) {
+    if (text.substr(0, 3) == "COM") text.remove_prefix(3);
+    int n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || text[0] == '0') return 0;
+    return n;
+}
+
+Args Parse(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--port") {
+            const auto v = value();
+            a.port = PortNumber(v);
+            if (a.port == 0) Usage("--port wants COMn with n from 1, not \"" + std::string(v) + "\"");
+        } else if (arg == "--temperature") {
+            const std::string v(value());
+            char* end = nullptr;
+            a.options.temperature = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0') Usage("--temperature wants a number, not \"" + v + "\"");
+        } else if (arg == "--pace") {
+            a.options.pacing = true;
+        } else if (arg == "--trace") {
+            a.trace = true;
+        } else if (arg == "--fault") {
+            std::string error;
+            auto f = sim::ParseFault(value(), &error);
+            if (!f) Usage(error);
+            a.faults.push_back(*f);
+        } else if (arg == "--mode") {
+            const auto v = value();
+            auto m = sim::ParseMode(v);
+            if (!m) Usage("--mode wants normal, silent, reject or repeat, not \"" + std::string(v) + "\"");
+            a.mode = *m;
+        } else if (arg == "--headless") {
+        } else {
+            Usage("unknown option \"" + std::string(arg) + "\"");
+        }
+    }
+    return a;
+}
+
+void PrintLcd(const sim::BoardState& s) {
+    std::printf("LCD%s: [%s]\n     [%s]\n", s.displayOn ? "" : " (display off)", sim::LcdTextUtf8(s.line1).c_str(),
+                sim::LcdTextUtf8(s.line2).c_str());
+}
+
+void PrintOutputs(const sim::BoardState& s) {
+    std::string lit;
+    for (int pin = 4; pin <= 7; ++pin)
+        if ((s.outputs & (1u << pin)) == 0) lit += " PO" + std::to_string(pin);
+    std::printf("Outputs 0x%02X: %s\n", s.outputs, lit.empty() ? "none lit" : ("lit" + lit).c_str());
+}
+
+void PrintTemperature(const sim::BoardState& s) {
+    std::printf("Temperature %.1f °C (ADC sample %u)\n", s.temperature, s.sample);
+}
+
+void PrintTrace(const std::vector<sim::TraceEntry>& entries, std::chrono::steady_clock::time_point start) {
+    for (const auto& e : entries) {
+        const double t = std::chrono::duration<double>(e.time - start).count();
+        const bool in = e.direction == sim::TraceEntry::Direction::FromProgram;
+        std::printf("%12.6f %s %02X\n", t, in ? "PC -> board" : "board -> PC", e.byte);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Args args = Parse(argc, argv);
+    const auto start = std::chrono::steady_clock::now();
+
+    int changePipe[2];
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(changePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("pelidrome-board: pipe");
+        return 1;
+    }
+    // The board's thread inherits the blocked set, so only this thread
+    // takes the signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    auto board = sim::VirtualBoard::Create(args.options);
+    if (!board) {
+        std::fprintf(stderr, "pelidrome-board: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    board->SetMode(args.mode);
+    for (const auto& f : args.faults) board->AddFault(f);
+    board->SetListener([w = changePipe[1]] {
+        const char c = 0;
+        [[maybe_unused]] ssize_t n = write(w, &c, 1);
+    });
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+
+    std::string error;
+    const auto name = board->Register(args.port, &error);
+    if (!name) {
+        std::fprintf(stderr, "pelidrome-board: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("Virtual board on %s (%s)\n", name->c_str(), board->SlavePath().c_str());
+    sim::BoardState shown = board->State();
+    PrintLcd(shown);
+    PrintOutputs(shown);
+    PrintTemperature(shown);
+    std::fflush(stdout);
+
+    for (;;) {
+        pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {changePipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            std::perror("pelidrome-board: poll");
+            break;
+        }
+        if (fds[0].revents & POLLIN) break;
+        char drain[256];
+        while (read(changePipe[0], drain, sizeof drain) > 0) {
+        }
+        const auto entries = board->TakeTrace();  // taken even untraced, so it cannot grow
+        if (args.trace) PrintTrace(entries, start);
+        const sim::BoardState now = board->State();
+        if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);
+        if (now.outputs != shown.outputs) PrintOutputs(now);
+        if (now.temperature != shown.temperature) PrintTemperature(now);
+        shown = now;
+        std::fflush(stdout);
+    }
+    board.reset();  // removes the registration
+    std::printf("Virtual board stopped\n");
+    return 0;
+}

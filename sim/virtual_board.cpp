@@ -1,0 +1,423 @@
+#include "sim/virtual_board.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "board/board_link.h"
+#include "board/serial_speed.h"
+#include "sim/board_model.h"
+#include "sim/line_settings_posix.h"
+#include "sim/port_registration.h"
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+
+namespace {
+
+// 8E1: start, 8 data, parity, stop.
+constexpr int kBitsPerCharacter = 11;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+struct VirtualBoard::Impl {
+    struct Pending {
+        Clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+        std::size_t done = 0;
+    };
+
+    mutable std::mutex m;
+    mutable std::condition_variable cv;
+    BoardModel model;
+    int master = -1;
+    int keptSlave = -1;  // keeps the master free of POLLHUP while the program's side is closed
+    int wake = -1;
+    std::string slavePath;
+    std::thread thread;
+    std::thread::id threadId;
+    bool stop = false;
+    bool hangUpRequested = false;
+    bool notifyRequested = false;
+
+    std::vector<Fault> faults;
+    bool silenced = false;
+    Mode mode = Mode::Normal;
+    bool repeatAsked = false;
+    bool pacing = false;
+
+    std::vector<TraceEntry> trace;
+    std::size_t received = 0;
+    Listener listener;
+    std::string entry;
+
+    std::deque<Pending> out;
+    Clock::time_point rxFree{}, txFree{};
+    Clock::time_point lastDue{}, lastSent{};
+    bool haveLast = false;
+
+    void Wake() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+    }
+
+    void CloseLine() {
+        CloseFd(master);
+        CloseFd(keptSlave);
+        out.clear();
+    }
+
+    std::chrono::nanoseconds CharacterTime() const {
+        if (!pacing) return {};
+        const std::uint32_t baud = GetLineSpeed(master);
+        if (baud == 0) return {};
+        return std::chrono::nanoseconds(kBitsPerCharacter * 1'000'000'000LL / baud);
+    }
+
+    // Sends bytes once the byte that arrived at `arrival` and the reply have
+    // crossed the wire, `late` after the board would have answered.
+    void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
+        const auto c = CharacterTime();
+        Clock::time_point start = arrival;
+        if (c.count() > 0 && haveLast && arrival >= lastSent) {
+            // The program saw our last reply only when we managed to write it;
+            // time its answer from when the reply was due so our own lateness
+            // does not add up over an exchange.
+            start = std::max(lastDue, arrival - (lastSent - lastDue));
+        }
+        start = std::max(start, rxFree);
+        const auto received = start + c;
+        rxFree = received;
+        const auto due = std::max(received + late, txFree) + c * static_cast<int>(bytes.size());
+        txFree = due;
+        out.push_back({due, std::move(bytes), 0});
+    }
+
+    // Returns true when the line is to be closed.
+    bool OnByte(std::uint8_t b, Clock::time_point t) {
+        const std::size_t index = received++;
+        trace.push_back({t, TraceEntry::Direction::FromProgram, b});
+        cv.notify_all();
+
+        const Fault* decider = nullptr;
+        std::chrono::milliseconds late{0};
+        std::vector<std::uint8_t> extra;
+        for (const Fault& f : faults) {
+            const std::size_t span = f.kind == Fault::Kind::Repeat ? static_cast<std::size_t>(std::max(f.count, 1)) : 1;
+            if (index < f.atByte || index >= f.atByte + span) continue;
+            if (f.kind == Fault::Kind::LateReply)
+                late += f.delay;
+            else if (f.kind == Fault::Kind::Unasked)
+                extra.insert(extra.end(), f.bytes.begin(), f.bytes.end());
+            else if (decider == nullptr)
+                decider = &f;
+        }
+        if (decider != nullptr && decider->kind == Fault::Kind::HangUp) return true;
+        if (decider != nullptr && decider->kind == Fault::Kind::Silence) silenced = true;
+
+        std::vector<std::uint8_t> reply;
+        if (silenced) {
+        } else if (decider != nullptr) {
+            switch (decider->kind) {
+                case Fault::Kind::Reject:
+                    reply = {ACK_REJECTED};
+                    model.Abandon();
+                    break;
+                case Fault::Kind::Repeat: reply = {ACK_REPEAT}; break;
+                case Fault::Kind::Garbage:
+                    reply = {decider->value};
+                    model.Abandon();
+                    break;
+                case Fault::Kind::ShortAdc: {
+                    const bool adc = model.AwaitingAdcChannel();
+                    reply = model.Feed(b);
+                    if (adc) reply.resize(2);
+                    break;
+                }
+                default: break;
+            }
+        } else {
+            switch (mode) {
+                case Mode::Normal: reply = model.Feed(b); break;
+                case Mode::Silent: break;
+                case Mode::RejectAll:
+                    reply = {ACK_REJECTED};
+                    model.Abandon();
+                    break;
+                case Mode::RepeatOnce:
+                    // Every byte is asked for once more; the re-send is taken.
+                    if (!repeatAsked) {
+                        reply = {ACK_REPEAT};
+                        repeatAsked = true;
+                    } else {
+                        reply = model.Feed(b);
+                        repeatAsked = false;
+                    }
+                    break;
+            }
+        }
+        reply.insert(reply.end(), extra.begin(), extra.end());
+        if (!reply.empty()) Schedule(std::move(reply), t, late);
+        return false;
+    }
+
+    // Writes what is due; returns the next deadline, or max() when none.
+    Clock::time_point Flush(bool* wantOut, bool* traced) {
+        *wantOut = false;
+        while (!out.empty() && master >= 0) {
+            Pending& p = out.front();
+            if (p.due > Clock::now()) return p.due;
+            const ssize_t w = write(master, p.bytes.data() + p.done, p.bytes.size() - p.done);
+            const auto t = Clock::now();
+            if (w > 0) {
+                for (ssize_t i = 0; i < w; ++i)
+                    trace.push_back({t, TraceEntry::Direction::ToProgram, p.bytes[p.done + static_cast<std::size_t>(i)]});
+                p.done += static_cast<std::size_t>(w);
+                *traced = true;
+            }
+            if (p.done == p.bytes.size()) {
+                lastDue = p.due;
+                lastSent = t;
+                haveLast = true;
+                out.pop_front();
+                continue;
+            }
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno != EAGAIN) {
+                out.clear();  // the line is gone
+                break;
+            }
+            *wantOut = true;
+            break;
+        }
+        return Clock::time_point::max();
+    }
+
+    void Run() {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // wake on the deadline, not 50 us later
+        std::uint8_t buf[512];
+        std::unique_lock lk(m);
+        threadId = std::this_thread::get_id();
+        while (!stop) {
+            if (hangUpRequested) {
+                CloseLine();
+                hangUpRequested = false;
+                cv.notify_all();
+            }
+            bool wantOut = false;
+            bool notify = notifyRequested;
+            notifyRequested = false;
+            const auto next = Flush(&wantOut, &notify);
+            const Listener l = notify ? listener : Listener();
+            pollfd fds[2] = {{wake, POLLIN, 0}, {master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+            const nfds_t nfds = master >= 0 ? 2 : 1;
+            lk.unlock();
+            if (l) l();
+            timespec ts{};
+            timespec* timeout = nullptr;
+            if (next != Clock::time_point::max()) {
+                const auto left = std::max(next - Clock::now(), Clock::duration::zero());
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                ts.tv_sec = ns / 1'000'000'000;
+                ts.tv_nsec = ns % 1'000'000'000;
+                timeout = &ts;
+            }
+            const int r = ppoll(fds, nfds, timeout, nullptr);
+            if (r > 0 && (fds[0].revents & POLLIN)) {
+                std::uint64_t v;
+                [[maybe_unused]] ssize_t n = read(wake, &v, sizeof v);
+            }
+            ssize_t n = 0;
+            if (r > 0 && nfds == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) n = read(fds[1].fd, buf, sizeof buf);
+            const auto t = Clock::now();
+            lk.lock();
+            bool any = false;
+            for (ssize_t i = 0; i < n && master >= 0; ++i) {
+                any = true;
+                if (OnByte(buf[i], t)) CloseLine();
+            }
+            if (any) notifyRequested = true;
+        }
+    }
+};
+
+VirtualBoard::VirtualBoard() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<VirtualBoard> VirtualBoard::Create(const Options& options) {
+    std::unique_ptr<VirtualBoard> board(new VirtualBoard());
+    Impl& d = *board->impl_;
+    d.model.SetTemperature(options.temperature);
+    d.pacing = options.pacing;
+    auto fail = [&]() -> std::unique_ptr<VirtualBoard> {
+        const int e = errno;
+        d.CloseLine();
+        CloseFd(d.wake);
+        errno = e;
+        return nullptr;
+    };
+    d.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (d.master < 0) return fail();
+    char name[128];
+    if (grantpt(d.master) != 0 || unlockpt(d.master) != 0 || ptsname_r(d.master, name, sizeof name) != 0) return fail();
+    d.slavePath = name;
+    d.keptSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (d.keptSlave < 0) return fail();
+    const int flags = fcntl(d.master, F_GETFL);
+    if (flags < 0 || fcntl(d.master, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
+    d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d.wake < 0) return fail();
+    d.thread = std::thread([&d] { d.Run(); });
+    return board;
+}
+
+VirtualBoard::~VirtualBoard() {
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->stop = true;
+        impl_->Wake();
+    }
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->CloseLine();
+    CloseFd(impl_->wake);
+    UnregisterPort(impl_->entry, impl_->slavePath);
+}
+
+const std::string& VirtualBoard::SlavePath() const { return impl_->slavePath; }
+
+std::optional<std::string> VirtualBoard::Register(int n, std::string* error) {
+    std::lock_guard lk(impl_->m);
+    UnregisterPort(impl_->entry, impl_->slavePath);
+    impl_->entry.clear();
+    std::string name;
+    auto entry = RegisterPort(n, impl_->slavePath, &name, error);
+    if (!entry) return std::nullopt;
+    impl_->entry = *entry;
+    return name;
+}
+
+void VirtualBoard::AddFault(const Fault& fault) {
+    std::lock_guard lk(impl_->m);
+    impl_->faults.push_back(fault);
+}
+
+void VirtualBoard::ClearFaults() {
+    std::lock_guard lk(impl_->m);
+    impl_->faults.clear();
+    impl_->silenced = false;
+}
+
+void VirtualBoard::SetMode(Mode mode) {
+    std::lock_guard lk(impl_->m);
+    impl_->mode = mode;
+    impl_->repeatAsked = false;
+}
+
+void VirtualBoard::SetPacing(bool on) {
+    std::lock_guard lk(impl_->m);
+    impl_->pacing = on;
+}
+
+void VirtualBoard::SetTemperature(double celsius) {
+    std::lock_guard lk(impl_->m);
+    impl_->model.SetTemperature(celsius);
+    impl_->notifyRequested = true;
+    impl_->Wake();
+}
+
+void VirtualBoard::SendUnasked(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard lk(impl_->m);
+    if (impl_->master < 0) return;
+    impl_->Schedule(bytes, Clock::now(), std::chrono::milliseconds(0));
+    impl_->Wake();
+}
+
+void VirtualBoard::HangUp() {
+    std::unique_lock lk(impl_->m);
+    if (impl_->master < 0) return;
+    if (std::this_thread::get_id() == impl_->threadId) {
+        impl_->CloseLine();
+        return;
+    }
+    impl_->hangUpRequested = true;
+    impl_->Wake();
+    impl_->cv.wait(lk, [&] { return !impl_->hangUpRequested; });
+}
+
+BoardState VirtualBoard::State() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->model.State();
+}
+
+LineSettings VirtualBoard::Settings() const {
+    std::lock_guard lk(impl_->m);
+    return ReadLineSettings(impl_->master);
+}
+
+std::vector<TraceEntry> VirtualBoard::Trace() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->trace;
+}
+
+std::vector<TraceEntry> VirtualBoard::TakeTrace() {
+    std::lock_guard lk(impl_->m);
+    return std::exchange(impl_->trace, {});
+}
+
+namespace {
+std::vector<std::uint8_t> Direction(const std::vector<TraceEntry>& trace, TraceEntry::Direction d) {
+    std::vector<std::uint8_t> bytes;
+    for (const TraceEntry& e : trace)
+        if (e.direction == d) bytes.push_back(e.byte);
+    return bytes;
+}
+}  // namespace
+
+std::vector<std::uint8_t> VirtualBoard::Received() const {
+    std::lock_guard lk(impl_->m);
+    return Direction(impl_->trace, TraceEntry::Direction::FromProgram);
+}
+
+std::vector<std::uint8_t> VirtualBoard::Sent() const {
+    std::lock_guard lk(impl_->m);
+    return Direction(impl_->trace, TraceEntry::Direction::ToProgram);
+}
+
+void VirtualBoard::ClearTrace() {
+    std::lock_guard lk(impl_->m);
+    impl_->trace.clear();
+}
+
+std::size_t VirtualBoard::ReceivedCount() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->received;
+}
+
+bool VirtualBoard::WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(impl_->m);
+    return impl_->cv.wait_for(lk, timeout, [&] { return impl_->received >= n; });
+}
+
+void VirtualBoard::SetListener(Listener listener) {
+    std::lock_guard lk(impl_->m);
+    impl_->listener = std::move(listener);
+}
+
+}  // namespace sim
