@@ -1,0 +1,104 @@
+// Cost of the acknowledged byte exchange against the virtual board, as
+// ratios to what the pty and the wire allow.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/board_link.h"
+#include "sim/virtual_board.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The least a write/poll/read exchange can cost on this pty.
+bool RawExchange(int fd, std::uint8_t byte) {
+    if (write(fd, &byte, 1) != 1) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, PORT_TIMEOUT_MS) != 1) return false;
+    std::uint8_t reply = 0;
+    return read(fd, &reply, 1) == 1 && reply == ACK_ACCEPTED;
+}
+
+template <typename F>
+double MicrosecondsPerCall(int calls, F&& f) {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) {
+        if (!f()) {
+            std::fprintf(stderr, "exchange failed\n");
+            std::exit(1);
+        }
+    }
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
+}
+
+std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud) {
+    sim::VirtualBoard::Options options;
+    options.pacing = pacing;
+    auto board = sim::VirtualBoard::Create(options);
+    if (!board) {
+        std::perror("virtual board");
+        std::exit(1);
+    }
+    port = OpenBoardPort(board->SlavePath().c_str(), baud);
+    if (port == INVALID_HANDLE_VALUE) {
+        std::perror("open");
+        std::exit(1);
+    }
+    return board;
+}
+
+void AcknowledgedByte(int rounds, int calls) {
+    HANDLE port;
+    auto board = MakeBoard(false, port, 38400);
+    std::vector<double> ours, raw;
+    for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits both alike
+        raw.push_back(MicrosecondsPerCall(calls, [&] { return RawExchange(port.fd, CMD_LCD_START); }));
+        ours.push_back(MicrosecondsPerCall(calls, [&] { return SendByte(port, CMD_LCD_START) == BOARD_OK; }));
+        board->ClearTrace();
+    }
+    const double ratio = Median(ours) / Median(raw);
+    std::printf("acknowledged byte: SendByte %.1f us, raw write/poll/read %.1f us, ratio %.3f (target <= 1.15) %s\n",
+                Median(ours), Median(raw), ratio, ratio <= 1.15 ? "met" : "MISSED");
+    CloseBoardPort(port);
+}
+
+void FullLcdUpdate(int runs) {
+    HANDLE port;
+    auto board = MakeBoard(true, port, 38400);
+    const std::string line(40, 'X');
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = Clock::now();
+        if (UpdateLcd(port, line, line) != 1) {
+            std::fprintf(stderr, "LCD update failed\n");
+            std::exit(1);
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        board->ClearTrace();
+    }
+    const double limit = 165 * 2 * 11 * 1000.0 / 38400;  // 94.5 ms on the wire
+    const double ratio = Median(ms) / limit;
+    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
+                Median(ms), limit, ratio, ratio <= 1.05 ? "met" : "MISSED");
+    CloseBoardPort(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    AcknowledgedByte(quick ? 5 : 31, quick ? 200 : 2000);
+    FullLcdUpdate(quick ? 3 : 21);
+}

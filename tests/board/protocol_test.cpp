@@ -1,0 +1,221 @@
+// The protocol and the board operations over a real pty, against the
+// virtual board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "board/board_link.h"
+#include "sim/virtual_board.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+using sim::Fault;
+using namespace std::chrono_literals;
+
+const char kGreeting1[] = "    Welcome!    ";
+const char kGreeting2[] = " Holvarenta Ltd.";
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Bytes LcdWire(std::string_view line1, std::string_view line2) {
+    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
+    for (char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
+    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
+    for (char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
+    return wire;
+}
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board_ = sim::VirtualBoard::Create();
+        ASSERT_NE(board_, nullptr);
+        port_ = OpenBoardPort(board_->SlavePath().c_str(), 38400);
+        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << PortLastError();
+    }
+    void TearDown() override {
+        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
+    }
+    // What the board received, once nothing more is on its way.
+    Bytes Received(std::size_t atLeast) {
+        board_->WaitForReceived(atLeast, 500ms);
+        std::this_thread::sleep_for(50ms);
+        return board_->Received();
+    }
+
+    std::unique_ptr<sim::VirtualBoard> board_;
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ProtocolTest, GreetingGoesOutAsAcknowledgedBytes) {
+    ASSERT_EQ(UpdateLcd(port_, kGreeting1, kGreeting2), 1);
+    const Bytes wire = LcdWire(kGreeting1, kGreeting2);
+    EXPECT_EQ(wire.size(), 69u);
+    EXPECT_EQ(Received(wire.size()), wire);
+    EXPECT_EQ(board_->Sent(), Bytes(wire.size(), ACK_ACCEPTED));
+    const sim::BoardState state = board_->State();
+    EXPECT_EQ(state.line1, kGreeting1);
+    EXPECT_EQ(state.line2, kGreeting2);
+}
+
+TEST_F(ProtocolTest, EmptyFirstLineStillAddressesTheSecond) {
+    ASSERT_EQ(UpdateLcd(port_, "", "ab"), 1);
+    const Bytes wire{0xD5, 0xD7, 0x0E, 0xD7, 0xC0, 0xD9, 0x61, 0xD9, 0x62};
+    EXPECT_EQ(Received(wire.size()), wire);
+}
+
+TEST_F(ProtocolTest, LinesAreFetchedInOrderAndCutAtFortyBytes) {
+    const std::string longLine(50, 'x');
+    std::vector<int> asked;
+    ASSERT_EQ(UpdateLcd(port_, [&](int line) {
+                  asked.push_back(line);
+                  EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
+                  return line == 0 ? longLine : std::string("y");
+              }),
+              1);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(Received(87), LcdWire(std::string(40, 'x'), "y"));
+}
+
+TEST_F(ProtocolTest, EveryByteValueReachesTheBoard) {
+    Bytes expected;
+    for (int c = 0; c < 256; ++c) {
+        ASSERT_EQ(LcdWriteChar(port_, static_cast<std::uint8_t>(c)), BOARD_OK) << c;
+        expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
+    }
+    EXPECT_EQ(Received(expected.size()), expected);
+}
+
+// One command (0xDD 0x5A) against a fault on its first or second byte.
+struct CommandCase {
+    const char* name;
+    Fault fault;
+    BoardResult result;
+    Bytes wire;  // what the board receives
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandFaultTest : public ProtocolTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandFaultTest, ResultAndWire) {
+    const CommandCase& c = GetParam();
+    board_->AddFault(c.fault);
+    EXPECT_EQ(WritePort(port_, 0x5A), c.result);
+    EXPECT_EQ(Received(c.wire.size()), c.wire);
+}
+
+Fault Make(Fault::Kind kind, std::size_t at, int count = 1, std::uint8_t value = 0) {
+    Fault f{};
+    f.kind = kind;
+    f.atByte = at;
+    f.count = count;
+    f.value = value;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CommandFaultTest,
+    ::testing::Values(
+        CommandCase{"Healthy", Make(Fault::Kind::Garbage, 99), BOARD_OK, {0xDD, 0x5A}},
+        CommandCase{"RepeatOnceThenAccept", Make(Fault::Kind::Repeat, 0, 1), BOARD_OK, {0xDD, 0xDD, 0x5A}},
+        CommandCase{"RepeatTwiceGivesUp", Make(Fault::Kind::Repeat, 0, 2), BOARD_NO_REPLY, {0xDD, 0xDD}},
+        CommandCase{"RepeatOfOperand", Make(Fault::Kind::Repeat, 1, 1), BOARD_OK, {0xDD, 0x5A, 0x5A}},
+        CommandCase{"RejectCommand", Make(Fault::Kind::Reject, 0), BOARD_REJECTED, {0xDD}},
+        CommandCase{"RejectOperand", Make(Fault::Kind::Reject, 1), BOARD_REJECTED, {0xDD, 0x5A}},
+        CommandCase{"GarbageReply", Make(Fault::Kind::Garbage, 0, 1, 0x00), BOARD_NO_REPLY, {0xDD}},
+        CommandCase{"GarbageToOperand", Make(Fault::Kind::Garbage, 1, 1, 0x41), BOARD_NO_REPLY,
+                    {0xDD, 0x5A}},
+        CommandCase{"HangUp", Make(Fault::Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
+    board_->AddFault(Make(Fault::Kind::Silence, 0));
+    const auto start = Clock::now();
+    EXPECT_EQ(WritePort(port_, 0x5A), BOARD_NO_REPLY);
+    const double elapsed = SecondsSince(start);
+    EXPECT_GE(elapsed, 1.9);
+    EXPECT_LT(elapsed, 2.8);
+    EXPECT_EQ(Received(1), Bytes{0xDD});
+}
+
+TEST_F(ProtocolTest, RejectedFifthCharacterStopsTheUpdate) {
+    board_->AddFault(Make(Fault::Kind::Reject, 3 + 2 * 4));  // the 0xD9 of "o"
+    EXPECT_EQ(UpdateLcd(port_, "Hello", "world"), 0);
+    const Bytes all = LcdWire("Hello", "world");
+    EXPECT_EQ(Received(12), Bytes(all.begin(), all.begin() + 12));
+}
+
+TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoError) {
+    board_->AddFault(Make(Fault::Kind::HangUp, 10));
+    EXPECT_EQ(UpdateLcd(port_, kGreeting1, kGreeting2), 0);
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+}
+
+TEST_F(ProtocolTest, AdcSampleIsLowByteFirst) {
+    board_->SetTemperature(25.0);  // 10 kOhm: half the supply, 0x8000
+    std::uint32_t sample = 0;
+    ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+    EXPECT_EQ(sample, 32768u);
+    EXPECT_EQ(Received(2), (Bytes{0xD3, 0x00}));
+    EXPECT_EQ(board_->Sent(), (Bytes{0xFA, 0xFA, 0x00, 0x80}));
+}
+
+TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {
+    board_->AddFault(Make(Fault::Kind::ShortAdc, 1));
+    std::uint32_t sample = 12345;
+    const auto start = Clock::now();
+    EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_NO_REPLY);
+    EXPECT_GE(SecondsSince(start), 1.9);
+    EXPECT_EQ(sample, 12345u);
+}
+
+TEST_F(ProtocolTest, RejectedAdcCommandReadsNoData) {
+    board_->AddFault(Make(Fault::Kind::Reject, 0));
+    std::uint32_t sample = 7;
+    EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_REJECTED);
+    EXPECT_EQ(sample, 7u);
+    EXPECT_EQ(Received(1), Bytes{0xD3});
+}
+
+TEST_F(ProtocolTest, LateReplyIsNotTakenForTheNextOne) {
+    Fault late = Make(Fault::Kind::LateReply, 0);
+    late.delay = 2300ms;
+    board_->AddFault(late);
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
+    std::this_thread::sleep_for(600ms);  // the late 0xFA is now waiting
+    board_->AddFault(Make(Fault::Kind::Reject, 1));
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_REJECTED);
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+}
+
+TEST_F(ProtocolTest, UnaskedBytesAreNotTakenForReplies) {
+    Fault noise = Make(Fault::Kind::Unasked, 0);
+    noise.bytes = {0xFA, 0xFA, 0xF1};
+    board_->AddFault(noise);
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+    std::this_thread::sleep_for(100ms);
+    board_->AddFault(Make(Fault::Kind::Garbage, 1, 1, 0x55));
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
+}
+
+TEST_F(ProtocolTest, OutputsFollowTheCheckBoxes) {
+    const std::pair<std::array<bool, 4>, std::uint8_t> cases[] = {
+        {{false, false, false, false}, 0xF0},
+        {{false, true, false, false}, 0xD0},
+        {{true, true, true, true}, 0x00},
+        {{false, false, false, true}, 0x70},
+    };
+    for (const auto& [checked, byte] : cases) {
+        ASSERT_EQ(UpdateOutputs(port_, checked), 1);
+        EXPECT_EQ(board_->State().outputs, byte);
+    }
+}
+
+}  // namespace
