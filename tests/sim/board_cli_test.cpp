@@ -1,0 +1,171 @@
+// Runs the built pelidrome-board as a user would.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/sim/program_side.h"
+#include "tests/sim/temp_runtime_dir.h"
+
+namespace {
+
+using simtest::Bytes;
+using std::chrono::milliseconds;
+
+class BoardProcess {
+public:
+    explicit BoardProcess(std::vector<std::string> args) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            std::vector<char*> argv{const_cast<char*>(PELIDROME_BOARD_BINARY)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~BoardProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+
+    // Reads stdout until it contains text; false at the timeout.
+    bool WaitForOutput(const std::string& text, milliseconds timeout) { return Collect(out_, stdout_, text, timeout); }
+
+    // Waits for the exit; the status, or -1 at the timeout.
+    int Wait(milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                Collect(err_, stderr_, "\x01", milliseconds(100));
+                return status;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return -1;
+    }
+
+    void Signal(int signo) { kill(pid_, signo); }
+    const std::string& Stdout() const { return stdout_; }
+    const std::string& Stderr() const { return stderr_; }
+
+private:
+    static bool Collect(int fd, std::string& into, const std::string& text, milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (into.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) return into.find(text) != std::string::npos;
+            into.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool exited_ = false;
+    std::string stdout_, stderr_;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
+    simtest::TempRuntimeDir runtime;
+    BoardProcess board({"--headless", "--temperature", "30"});
+    ASSERT_TRUE(board.WaitForOutput("Virtual board on COM1 (/dev/pts/", milliseconds(3000))) << board.Stdout();
+    const std::string entry = runtime.PortDir() + "/COM1";
+    ASSERT_TRUE(Exists(entry));
+    EXPECT_NE(board.Stdout().find("Temperature 30.0"), std::string::npos) << board.Stdout();
+
+    simtest::ProgramSide line(entry);
+    ASSERT_TRUE(line.IsOpen());
+    for (std::uint8_t b : Bytes{0xD5, 0xD7, 0x0E, 0xD9, '2', 0xD9, '5', 0xD9, 0xDF, 0xD9, 'C', 0xDD, 0x70}) {
+        ASSERT_TRUE(line.Write({b}));
+        ASSERT_EQ(line.Read(1, milliseconds(1000)), Bytes{0xFA});
+    }
+    EXPECT_TRUE(board.WaitForOutput("LCD: [25°C            ]", milliseconds(2000))) << board.Stdout();
+    EXPECT_TRUE(board.WaitForOutput("Outputs 0x70: lit PO7", milliseconds(2000))) << board.Stdout();
+
+    board.Signal(SIGINT);
+    const int status = board.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(Exists(entry));
+}
+
+TEST(BoardCli, LeavesOnSigtermAndTracesBytes) {
+    simtest::TempRuntimeDir runtime;
+    BoardProcess board({"--port", "COM4", "--trace", "--fault", "reject@0"});
+    ASSERT_TRUE(board.WaitForOutput("Virtual board on COM4", milliseconds(3000))) << board.Stdout();
+    simtest::ProgramSide line(runtime.PortDir() + "/COM4");
+    ASSERT_TRUE(line.Write({0xD5}));
+    EXPECT_EQ(line.Read(1, milliseconds(1000)), Bytes{0xF1});
+    EXPECT_TRUE(board.WaitForOutput("board -> PC F1", milliseconds(2000))) << board.Stdout();
+    EXPECT_NE(board.Stdout().find("PC -> board D5"), std::string::npos);
+    board.Signal(SIGTERM);
+    const int status = board.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(Exists(runtime.PortDir() + "/COM4"));
+}
+
+TEST(BoardCli, ReportsATakenPort) {
+    simtest::TempRuntimeDir runtime;
+    BoardProcess first({"--port", "COM2"});
+    ASSERT_TRUE(first.WaitForOutput("Virtual board on COM2", milliseconds(3000)));
+    BoardProcess second({"--port", "COM2"});
+    const int status = second.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(second.Stderr().find("COM2 is taken"), std::string::npos) << second.Stderr();
+}
+
+TEST(BoardCli, ReportsAnUntrustedDirectory) {
+    simtest::TempRuntimeDir runtime;
+    ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0777), 0);
+    BoardProcess board({});
+    const int status = board.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(board.Stderr().find(runtime.PortDir()), std::string::npos) << board.Stderr();
+}
+
+TEST(BoardCli, RejectsBadOptions) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "nonsense@1"},
+                                          {"--mode", "loud"}, {"--port", "COM0"}, {"--bogus"}}) {
+        BoardProcess board(args);
+        const int status = board.Wait(milliseconds(3000));
+        ASSERT_TRUE(WIFEXITED(status)) << args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+        EXPECT_NE(board.Stderr().find("Usage:"), std::string::npos) << args[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "board/port_names_posix.h"
+#include "sim/virtual_board.h"
+#include "tests/sim/program_side.h"
+#include "tests/sim/temp_runtime_dir.h"
+
+namespace {
+
+using simtest::Bytes;
+
+std::string LinkTarget(const std::string& path) {
+    char buf[256];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class Registration : public testing::Test {
+protected:
+    std::unique_ptr<sim::VirtualBoard> NewBoard() {
+        auto b = sim::VirtualBoard::Create();
+        EXPECT_TRUE(b);
+        return b;
+    }
+    std::string Entry(const std::string& com) const { return runtime.PortDir() + "/" + com; }
+
+    simtest::TempRuntimeDir runtime;
+};
+
+TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
+    auto a = NewBoard();
+    auto b = NewBoard();
+    std::string error;
+    EXPECT_EQ(a->Register(0, &error), "COM1") << error;
+    EXPECT_EQ(b->Register(0, &error), "COM2") << error;
+
+    struct stat st {};
+    ASSERT_EQ(lstat(runtime.PortDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(PortDirectoryTrusted(runtime.PortDir()));
+    EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
+    EXPECT_EQ(LinkTarget(Entry("COM2")), b->SlavePath());
+
+    // The program's own lookup finds the board, and it answers there.
+    EXPECT_EQ(ResolvePortName("COM2"), Entry("COM2"));
+    simtest::ProgramSide line(ResolvePortName("COM2"));
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(line.Write({0xD5}));
+    EXPECT_EQ(line.Read(1, std::chrono::milliseconds(1000)), Bytes{0xFA});
+
+    a.reset();
+    EXPECT_FALSE(Exists(Entry("COM1")));
+    EXPECT_TRUE(Exists(Entry("COM2")));
+    auto c = NewBoard();
+    EXPECT_EQ(c->Register(0, &error), "COM1");  // free again
+}
+
+TEST_F(Registration, AskedPortMustBeFree) {
+    auto a = NewBoard();
+    auto b = NewBoard();
+    std::string error;
+    EXPECT_EQ(a->Register(3, &error), "COM3") << error;
+    EXPECT_FALSE(b->Register(3, &error));
+    EXPECT_NE(error.find("COM3"), std::string::npos) << error;
+    EXPECT_EQ(LinkTarget(Entry("COM3")), a->SlavePath());
+    b.reset();
+    EXPECT_EQ(LinkTarget(Entry("COM3")), a->SlavePath());  // not removed by the loser
+}
+
+TEST_F(Registration, ReplacesStaleEntriesOnly) {
+    ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/pts/nonexistent-999", Entry("COM1").c_str()), 0);
+    std::ofstream(Entry("COM2")) << "not a link";
+    ASSERT_EQ(symlink("/dev/null", Entry("COM3").c_str()), 0);  // live target
+    ASSERT_EQ(symlink("/dev/pts/nonexistent-998", Entry("COM5").c_str()), 0);
+
+    auto a = NewBoard();
+    auto b = NewBoard();
+    auto c = NewBoard();
+    std::string error;
+    EXPECT_EQ(a->Register(0, &error), "COM1") << error;
+    EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
+    EXPECT_EQ(b->Register(0, &error), "COM4") << error;
+    EXPECT_EQ(c->Register(5, &error), "COM5") << error;
+    EXPECT_FALSE(c->Register(3, &error));
+    EXPECT_EQ(LinkTarget(Entry("COM3")), "/dev/null");
+    EXPECT_FALSE(Exists(Entry("COM5")));  // re-registering left COM5
+}
+
+TEST_F(Registration, RefusesAnUntrustedDirectory) {
+    ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0755), 0);
+    auto a = NewBoard();
+    std::string error;
+    EXPECT_FALSE(a->Register(0, &error));
+    EXPECT_NE(error.find(runtime.PortDir()), std::string::npos) << error;
+    EXPECT_FALSE(Exists(Entry("COM1")));
+}
+
+TEST_F(Registration, RefusesADirectoryThatIsALink) {
+    ASSERT_EQ(mkdir((runtime.Path() + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((runtime.Path() + "/elsewhere").c_str(), runtime.PortDir().c_str()), 0);
+    auto a = NewBoard();
+    std::string error;
+    EXPECT_FALSE(a->Register(0, &error));
+    EXPECT_FALSE(Exists(runtime.Path() + "/elsewhere/COM1"));
+}
+
+TEST_F(Registration, LeavesAnEntryItNoLongerOwns) {
+    auto a = NewBoard();
+    std::string error;
+    ASSERT_EQ(a->Register(0, &error), "COM1");
+    ASSERT_EQ(unlink(Entry("COM1").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", Entry("COM1").c_str()), 0);
+    a.reset();
+    EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
+}
+
+}  // namespace
