@@ -97,10 +97,14 @@ struct VirtualBoard::Impl {
         const auto c = CharacterTime();
         Clock::time_point start = arrival;
         if (c.count() > 0 && haveLast && arrival >= lastSent) {
-            // The program saw our last reply only when we managed to write it;
-            // time its answer from when the reply was due so our own lateness
-            // does not add up over an exchange.
-            start = std::max(lastDue, arrival - (lastSent - lastDue));
+            // Time the program's answer from when our last reply was due, not
+            // from when it got through: our wake-up lateness and the pty's
+            // hand-over (tens of microseconds a turn) do not exist on a wire
+            // and would add up over a 165-byte update. A byte within one
+            // character time of that reply counts as sent the moment the
+            // reply was due; a later one keeps its delay.
+            const auto slip = lastSent - lastDue;
+            start = arrival - lastSent <= c ? lastDue : std::max(lastDue, arrival - slip);
         }
         start = std::max(start, rxFree);
         const auto received = start + c;
