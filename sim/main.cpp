@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "  --headless         no window (the only kind for now)\n"
     "  --help             show this text\n"
     "\n"
+    "While running, a line \"t C\" on standard input sets the temperature.\n"
+    "\n"
     "Faults (N = received byte, counted from 0, re-sends included; hex bytes):\n"
     "  silence@N          no reply to byte N or any later one\n"
     "  reject@N           reply F1, byte not executed\n"
@@ -138,6 +140,15 @@ void PrintTrace(const std::vector<sim::TraceEntry>& entries, std::chrono::steady
     }
 }
 
+void Command(sim::VirtualBoard& board, const std::string& line) {
+    double celsius = 0;
+    char tail = 0;
+    if (std::sscanf(line.c_str(), " t %lf %c", &celsius, &tail) == 1)
+        board.SetTemperature(celsius);
+    else if (line.find_first_not_of(" \t\r") != std::string::npos)
+        std::fprintf(stderr, "pelidrome-board: unknown command \"%s\" (t C sets the temperature)\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,14 +199,27 @@ int main(int argc, char** argv) {
     PrintTemperature(shown);
     std::fflush(stdout);
 
+    std::string input;
+    bool stdinOpen = true;
     for (;;) {
-        pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {changePipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {changePipe[0], POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             std::perror("pelidrome-board: poll");
             break;
         }
         if (fds[0].revents & POLLIN) break;
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[256];
+            const ssize_t n = read(0, buf, sizeof buf);
+            if (n <= 0) {
+                stdinOpen = false;
+            } else {
+                input.append(buf, static_cast<std::size_t>(n));
+                for (std::size_t eol; (eol = input.find('\n')) != std::string::npos; input.erase(0, eol + 1))
+                    Command(*board, input.substr(0, eol));
+            }
+        }
         char drain[256];
         while (read(changePipe[0], drain, sizeof drain) > 0) {
         }

@@ -96,15 +96,13 @@ struct VirtualBoard::Impl {
     void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
         const auto c = CharacterTime();
         Clock::time_point start = arrival;
-        if (c.count() > 0 && haveLast && arrival >= lastSent) {
-            // Time the program's answer from when our last reply was due, not
-            // from when it got through: our wake-up lateness and the pty's
-            // hand-over (tens of microseconds a turn) do not exist on a wire
-            // and would add up over a 165-byte update. A byte within one
-            // character time of that reply counts as sent the moment the
-            // reply was due; a later one keeps its delay.
-            const auto slip = lastSent - lastDue;
-            start = arrival - lastSent <= c ? lastDue : std::max(lastDue, arrival - slip);
+        if (c.count() > 0 && haveLast && arrival >= lastSent && arrival - lastSent <= c) {
+            // A byte within one character time of our last reply answers it:
+            // time it from when that reply was due, not from when it got
+            // through. Our wake-up lateness and the pty's hand-over (tens of
+            // microseconds a turn) do not exist on a wire and would add up
+            // over a 165-byte update. Any other byte is timed from its arrival.
+            start = lastDue;
         }
         start = std::max(start, rxFree);
         const auto received = start + c;

@@ -20,10 +20,11 @@ using std::chrono::milliseconds;
 class BoardProcess {
 public:
     explicit BoardProcess(std::vector<std::string> args) {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
+        int in[2], out[2], err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
             std::vector<char*> argv{const_cast<char*>(PELIDROME_BOARD_BINARY)};
@@ -32,8 +33,10 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        close(in[0]);
         close(out[1]);
         close(err[1]);
+        in_ = in[1];
         out_ = out[0];
         err_ = err[0];
     }
@@ -42,6 +45,7 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (in_ >= 0) close(in_);
         if (out_ >= 0) close(out_);
         if (err_ >= 0) close(err_);
     }
@@ -64,6 +68,7 @@ public:
         return -1;
     }
 
+    bool Input(const std::string& text) { return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size()); }
     void Signal(int signo) { kill(pid_, signo); }
     const std::string& Stdout() const { return stdout_; }
     const std::string& Stderr() const { return stderr_; }
@@ -85,7 +90,7 @@ private:
     }
 
     pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
     bool exited_ = false;
     std::string stdout_, stderr_;
 };
@@ -111,6 +116,8 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
     }
     EXPECT_TRUE(board.WaitForOutput("LCD: [25°C            ]", milliseconds(2000))) << board.Stdout();
     EXPECT_TRUE(board.WaitForOutput("Outputs 0x70: lit PO7", milliseconds(2000))) << board.Stdout();
+    ASSERT_TRUE(board.Input("t 56.4\n"));
+    EXPECT_TRUE(board.WaitForOutput("Temperature 56.4 °C", milliseconds(2000))) << board.Stdout();
 
     board.Signal(SIGINT);
     const int status = board.Wait(milliseconds(3000));

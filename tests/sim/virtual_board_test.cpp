@@ -326,7 +326,9 @@ TEST_F(VirtualBoardTest, ListenerRunsOnTheBoardThread) {
 }
 
 // Lower bounds only: how close pacing comes to the wire time is measured
-// by the benchmarks.
+// by the benchmarks. A chain of exchanges takes at least its wire time from
+// the first byte on; a byte on its own is answered no sooner than its own
+// and the reply's wire time after it was written.
 TEST_F(VirtualBoardTest, PacingHoldsRepliesForTheWireTime) {
     termios t{};
     ASSERT_EQ(tcgetattr(line->Fd(), &t), 0);
@@ -340,9 +342,11 @@ TEST_F(VirtualBoardTest, PacingHoldsRepliesForTheWireTime) {
     EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
     const auto character = std::chrono::microseconds(11 * 1'000'000 / 4800);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * 20 * character);
-    // An ADC read: the operand and three reply characters.
+    // An ADC read: the operand and three reply characters. The pause makes
+    // the operand a byte of its own rather than the answer to a reply.
     ASSERT_TRUE(line->Write({0xD3}));
     line->Read(1, milliseconds(1000));
+    std::this_thread::sleep_for(milliseconds(20));
     const auto adc = std::chrono::steady_clock::now();
     ASSERT_TRUE(line->Write({0x00}));
     EXPECT_EQ(line->Read(3, milliseconds(1000)).size(), 3u);
