@@ -1,0 +1,143 @@
+#include "app/dialog_builder.h"
+
+#include <algorithm>
+#include <array>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/fontenum.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/platform_window.h"
+#include "app/program_icon.h"
+
+namespace {
+
+using res::ControlKind;
+using res::ControlTemplate;
+
+wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
+
+wxString ChooseFace(const wxString& wanted) {
+    // IPAPGothic has the metrics of the Windows face; the others are any
+    // Japanese sans face that may be installed instead.
+    const std::array<wxString, 6> candidates{wanted,           "IPAPGothic",     "IPAGothic",
+                                             "Noto Sans CJK JP", "VL PGothic", "Droid Sans Fallback"};
+    for (const wxString& face : candidates) {
+        if (wxFontEnumerator::IsValidFacename(face)) return face;
+    }
+    return wxString();
+}
+
+long EditStyle(unsigned style) {
+    long wxStyle = 0;
+    if (style & res::kMultiLine) {
+        wxStyle |= wxTE_MULTILINE;
+        // Horizontal auto-scroll in a multi-line box means no word wrap.
+        if (style & res::kAutoHScroll) wxStyle |= wxTE_DONTWRAP;
+    }
+    if (style & res::kReadOnly) wxStyle |= wxTE_READONLY;
+    if (style & res::kRight) wxStyle |= wxTE_RIGHT;
+    return wxStyle;
+}
+
+// Puts a control of its natural height into the middle of its template box.
+void CentreVertically(wxStaticText* label, const wxRect& box) {
+    wxCoord width = 0, textHeight = 0;
+    label->GetTextExtent(label->GetLabelText(), &width, &textHeight);
+    const int height = std::min(textHeight, box.height);
+    label->SetSize(box.x, box.y + (box.height - height) / 2, box.width, height);
+}
+
+wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxRect& box) {
+    const wxString text = Utf8(item.text);
+    switch (item.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new wxButton(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+            if (item.kind == ControlKind::DefPushButton) button->SetDefault();
+            return button;
+        }
+        case ControlKind::DropDownList: {
+            // The template's height is the open list's; the closed box is as
+            // high as a push button.
+            const int height = dialog.ConvertDialogToPixels(wxSize(0, 14)).y;
+            return new wxChoice(&dialog, item.id, box.GetPosition(), wxSize(box.width, height));
+        }
+        case ControlKind::StaticText: {
+            auto* label = new wxStaticText(&dialog, item.id, wxString(), box.GetPosition(), box.GetSize(),
+                                           wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+            if (item.style & res::kNoPrefix) {
+                label->SetLabelText(text);
+            } else {
+                label->SetLabel(text);
+            }
+            if (item.style & res::kVCenter) CentreVertically(label, box);
+            return label;
+        }
+        case ControlKind::StaticIcon: {
+            // An icon static takes the icon's own size.
+            const wxBitmap bitmap = ProgramIconBitmap(32);
+            return new wxStaticBitmap(&dialog, item.id, bitmap, box.GetPosition(), bitmap.GetSize());
+        }
+        case ControlKind::GroupBox:
+            return new wxStaticBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+        case ControlKind::AutoCheckBox:
+            return new wxCheckBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+        case ControlKind::Edit:
+            return new wxTextCtrl(&dialog, item.id, text, box.GetPosition(), box.GetSize(), EditStyle(item.style));
+    }
+    return nullptr;
+}
+
+// GTK's check boxes need more width than the template gives their labels:
+// let one grow to its natural width, up to the next control to its right.
+void WidenCheckBox(wxDialog& dialog, wxWindow* checkBox) {
+    wxRect rect = checkBox->GetRect();
+    const int wanted = checkBox->GetBestSize().x;
+    if (wanted <= rect.width) return;
+    int limit = rect.x + wanted;
+    for (const wxWindow* other : dialog.GetChildren()) {
+        const wxRect r = other->GetRect();
+        if (other == checkBox || wxDynamicCast(other, wxStaticBox)) continue;
+        const bool sameRow = r.y < rect.GetBottom() && rect.y < r.GetBottom();
+        if (sameRow && r.x > rect.x) limit = std::min(limit, r.x);
+    }
+    rect.width = std::max(rect.width, limit - rect.x);
+    checkBox->SetSize(rect);
+}
+
+}  // namespace
+
+wxFont DialogFont(const res::DialogTemplate& dialogTemplate) {
+    wxFont font(wxFontInfo(dialogTemplate.pointSize).Family(wxFONTFAMILY_SWISS));
+    const wxString face = ChooseFace(Utf8(dialogTemplate.fontFace));
+    if (!face.empty()) font.SetFaceName(face);
+    return font;
+}
+
+bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate,
+                        long style) {
+    // Dialog units come from the font, so it must be in place before Create.
+    dialog.SetFont(DialogFont(dialogTemplate));
+    if (!dialog.Create(parent, wxID_ANY, Utf8(dialogTemplate.caption), wxDefaultPosition, wxDefaultSize,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | style)) {
+        return false;
+    }
+    PrepareCompactControls(dialog);
+    for (const ControlTemplate& item : dialogTemplate.controls) {
+        const wxRect box(dialog.ConvertDialogToPixels(wxPoint(item.x, item.y)),
+                         dialog.ConvertDialogToPixels(wxSize(item.cx, item.cy)));
+        wxWindow* control = CreateControl(dialog, item, box);
+        if (control && (item.style & res::kDisabled)) control->Disable();
+    }
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (wxDynamicCast(child, wxCheckBox)) WidenCheckBox(dialog, child);
+    }
+    dialog.SetClientSize(dialog.ConvertDialogToPixels(wxSize(dialogTemplate.cx, dialogTemplate.cy)));
+    return true;
+}

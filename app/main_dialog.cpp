@@ -1,0 +1,207 @@
+#include "app/main_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "app/about_dialog.h"
+#include "app/dialog_builder.h"
+#include "app/lcd_text.h"
+#include "app/message_box.h"
+#include "app/platform_window.h"
+#include "app/program_icon.h"
+#include "res/dialog_templates.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+
+namespace {
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+// The control's text with "\r\n" as the line break, as the member keeps it.
+wxString WithCrLf(wxString text) {
+    text.Replace("\r\n", "\n");
+    text.Replace("\n", "\r\n");
+    return text;
+}
+
+}  // namespace
+
+std::uint32_t BitRateForSpeedIndex(int index) {
+    switch (index) {
+        case 0: return 4800;
+        case 1: return 9600;
+        case 2: return 14400;
+        case 3: return 19200;
+        case 4: return 38400;
+        case 5: return 57600;
+        default: return 38400;
+    }
+}
+
+CMainDialog::CMainDialog(wxWindow* parent)
+    : m_hPort(INVALID_HANDLE_VALUE),
+      m_strPort("COM1"),
+      m_nSpeed(4),
+      m_strLcd("    Welcome!    \r\n Holvarenta Ltd."),
+      m_hIcon(ProgramIcons()),
+      m_timer(this, kTimerId) {
+    CreateFromTemplate(*this, parent, res::kMainDialog, wxDIALOG_NO_PARENT);
+    // No control has ID 1; Enter ends the dialog through OnOK (char hook).
+    SetAffirmativeId(IDOK);
+    SetEscapeId(IDCANCEL);
+
+    Bind(wxEVT_BUTTON, &CMainDialog::OnConnect, this, IDC_CONNECT);
+    Bind(wxEVT_BUTTON, &CMainDialog::OnApply, this, IDC_APPLY);
+    Bind(wxEVT_CHECKBOX, &CMainDialog::OnCmdMsg, this, IDC_PO4, IDC_PO7);
+    Bind(wxEVT_TIMER, &CMainDialog::OnTimer, this, kTimerId);
+    Bind(wxEVT_CHAR_HOOK, &CMainDialog::OnCharHook, this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+
+    OnInitDialog();
+    Centre();
+}
+
+CMainDialog::~CMainDialog() { OnDestroy(); }
+
+void CMainDialog::OnInitDialog() {
+    auto* port = wxStaticCast(FindWindow(IDC_PORT), wxChoice);
+    for (const char* entry : res::kPortEntries) port->Append(entry);
+    for (const std::string& device : ListSerialDevices()) port->Append(wxString::FromUTF8(device));
+    auto* speed = wxStaticCast(FindWindow(IDC_SPEED), wxChoice);
+    for (const char* entry : res::kSpeedEntries) speed->Append(entry);
+    TransferDataToWindow();
+
+    const std::string_view aboutText = res::LoadString(IDS_ABOUTBOX);
+    if (!aboutText.empty()) InstallAboutEntry(*this, FromUtf8(aboutText));
+
+    SetIcons(m_hIcon);
+    m_timer.Start(kTimerPeriodMs);
+    FindWindow(IDCANCEL)->SetFocus();
+}
+
+bool CMainDialog::TransferDataToWindow() {
+    auto* port = wxStaticCast(FindWindow(IDC_PORT), wxChoice);
+    const wxString wanted = m_strPort.Lower();
+    for (unsigned i = 0; i < port->GetCount(); ++i) {
+        if (port->GetString(i).Lower().StartsWith(wanted)) {
+            port->SetSelection(i);
+            break;
+        }
+    }
+    wxStaticCast(FindWindow(IDC_SPEED), wxChoice)->SetSelection(m_nSpeed);
+    wxString lcd = m_strLcd;
+    lcd.Replace("\r\n", "\n");
+    LcdBox()->ChangeValue(lcd);
+    return true;
+}
+
+bool CMainDialog::TransferDataFromWindow() {
+    m_strPort = wxStaticCast(FindWindow(IDC_PORT), wxChoice)->GetStringSelection();
+    m_nSpeed = wxStaticCast(FindWindow(IDC_SPEED), wxChoice)->GetSelection();
+    m_strLcd = WithCrLf(LcdBox()->GetValue());
+    return true;
+}
+
+void CMainDialog::OnSysCommand(unsigned nID) {
+    if ((nID & 0xFFF0) != IDM_ABOUTBOX) return;
+    CAboutDialog about(this);
+    about.ShowModal();
+}
+
+void CMainDialog::OnConnect(wxCommandEvent&) {
+    if (m_hPort != INVALID_HANDLE_VALUE) return;
+    TransferDataFromWindow();
+    const std::uint32_t rate = BitRateForSpeedIndex(m_nSpeed);
+    m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
+    if (m_hPort == INVALID_HANDLE_VALUE) {
+        ShowWarning(this, res::kOpenFailedText);
+        return;
+    }
+    if (!UpdateLcd()) {
+        // The box comes first: ticks during it still poll the open port.
+        ShowWarning(this, res::LoadString(IDS_COMM_ERROR));
+        CloseBoardPort(m_hPort);
+        m_hPort = INVALID_HANDLE_VALUE;
+        return;
+    }
+    FindWindow(IDC_APPLY)->Enable();
+    FindWindow(IDC_CONNECT)->Disable();
+    UpdateOutputs();
+}
+
+void CMainDialog::OnApply(wxCommandEvent&) {
+    if (m_hPort == INVALID_HANDLE_VALUE) return;
+    if (!UpdateLcd()) ShowWarning(this, res::LoadString(IDS_COMM_ERROR));
+}
+
+void CMainDialog::OnCmdMsg(wxCommandEvent& event) {
+    UpdateOutputs();
+    event.Skip();
+}
+
+void CMainDialog::OnTimer(wxTimerEvent& event) {
+    if (m_hPort != INVALID_HANDLE_VALUE) {
+        std::uint32_t sample = 0;
+        auto* box = wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl);
+        if (ReadAdc(m_hPort, 0, sample) == BOARD_OK) {
+            box->ChangeValue(FormatTemperature(TemperatureFromAdc(sample)));
+        } else {
+            // A stale value must never look current.
+            box->ChangeValue(wxString());
+        }
+    }
+    event.Skip();
+}
+
+void CMainDialog::OnDestroy() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    if (m_hPort != INVALID_HANDLE_VALUE) {
+        CloseBoardPort(m_hPort);
+        m_timer.Stop();
+    }
+}
+
+void CMainDialog::OnCharHook(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+        case WXK_F1:
+            ShowHelpUnavailable(this);
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: {
+            // The LCD box keeps Enter for a new line and a focused button is
+            // pressed; anywhere else Enter is the default OK command.
+            const wxWindow* focus = FindFocus();
+            if (focus == LcdBox() || wxDynamicCast(focus, wxButton)) break;
+            OnOK();
+            return;
+        }
+        default:
+            break;
+    }
+    event.Skip();
+}
+
+void CMainDialog::OnOK() {
+    TransferDataFromWindow();
+    EndDialog(IDOK);
+}
+
+BOOL CMainDialog::UpdateLcd() {
+    const wxTextCtrl* box = LcdBox();
+    return ::UpdateLcd(m_hPort, [box](int line) -> std::string {
+        if (line >= box->GetNumberOfLines()) return {};
+        return LcdLineBytes(box->GetLineText(line));
+    });
+}
+
+BOOL CMainDialog::UpdateOutputs() {
+    return ::UpdateOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
+                                     OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()});
+}
+
+wxTextCtrl* CMainDialog::LcdBox() const { return wxStaticCast(FindWindow(IDC_LCD_TEXT), wxTextCtrl); }
+
+wxCheckBox* CMainDialog::OutputBox(int id) const { return wxStaticCast(FindWindow(id), wxCheckBox); }

@@ -1,0 +1,56 @@
+#pragma once
+// The main dialog (template 102): owns the only port handle from a successful
+// Connect until the window is destroyed.
+#include <cstdint>
+
+#include <wx/dialog.h>
+#include <wx/iconbndl.h>
+#include <wx/timer.h>
+
+#include "board/board_link.h"
+
+class wxCheckBox;
+class wxTextCtrl;
+
+// Speed-list index to bit rate; an index outside the list gives 38400.
+std::uint32_t BitRateForSpeedIndex(int index);
+
+class CMainDialog : public wxDialog {
+public:
+    explicit CMainDialog(wxWindow* parent = nullptr);
+    ~CMainDialog() override;
+
+    // The data bindings: port list text, speed list index, LCD box text.
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    HANDLE m_hPort;
+    wxString m_strPort;
+    int m_nSpeed;
+    wxString m_strLcd;
+    wxIconBundle m_hIcon;
+
+    static constexpr int kTimerId = 0;
+    static constexpr int kTimerPeriodMs = 1000;
+
+protected:
+    void OnInitDialog();
+    void OnSysCommand(unsigned nID);
+    void OnConnect(wxCommandEvent& event);
+    void OnApply(wxCommandEvent& event);
+    void OnCmdMsg(wxCommandEvent& event);  // clicks of the four check boxes
+    void OnTimer(wxTimerEvent& event);
+    void OnDestroy();
+    void OnCharHook(wxKeyEvent& event);
+    void OnOK();
+
+    BOOL UpdateLcd();
+    BOOL UpdateOutputs();
+
+private:
+    wxTextCtrl* LcdBox() const;
+    wxCheckBox* OutputBox(int id) const;
+
+    wxTimer m_timer;
+    bool m_bDestroyed = false;
+};

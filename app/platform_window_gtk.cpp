@@ -1,0 +1,64 @@
+// GTK: no system menu, so the About entry is a context menu; the theme's
+// padding is trimmed so controls keep the template's heights.
+#include <gtk/gtk.h>
+
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "app/platform_window.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+constexpr const char* kCompactName = "pelidrome-compact";
+
+// Scoped by widget name, so message boxes keep the theme's look.
+constexpr const char* kCompactCss = R"css(
+#pelidrome-compact button { min-height: 0; padding: 0 6px; }
+#pelidrome-compact combobox button { min-height: 0; padding: 0 4px; }
+#pelidrome-compact combobox arrow { min-height: 0; min-width: 12px; }
+#pelidrome-compact entry { min-height: 0; padding: 0 3px; }
+#pelidrome-compact textview text { padding: 0; }
+#pelidrome-compact checkbutton { min-height: 0; padding: 0; }
+#pelidrome-compact checkbutton label { margin: 0; padding: 0; }
+#pelidrome-compact check { min-width: 11px; min-height: 11px; margin: 0 2px 0 0; }
+)css";
+
+void InstallCompactCss() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kCompactCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+bool IsBackground(const wxObject* object, const wxDialog& dialog) {
+    return object == &dialog || wxDynamicCast(object, wxStaticText) || wxDynamicCast(object, wxStaticBox) ||
+           wxDynamicCast(object, wxStaticBitmap);
+}
+
+}  // namespace
+
+void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
+    dialog.Bind(wxEVT_CONTEXT_MENU, [&dialog, text](wxContextMenuEvent& event) {
+        const bool fromKeyboard = event.GetPosition() == wxDefaultPosition;
+        if (!fromKeyboard && !IsBackground(event.GetEventObject(), dialog)) {
+            event.Skip();
+            return;
+        }
+        wxMenu menu;
+        menu.Append(IDM_ABOUTBOX, text);
+        dialog.PopupMenu(&menu);
+    });
+}
+
+void PrepareCompactControls(wxDialog& dialog) {
+    InstallCompactCss();
+    gtk_widget_set_name(GTK_WIDGET(dialog.GetHandle()), kCompactName);
+}

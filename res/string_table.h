@@ -1,0 +1,18 @@
+#pragma once
+// The program's texts: the string table and the one text constant.
+#include <string_view>
+
+namespace res {
+
+// The string-table entry with this ID (UTF-8), or "" when there is none,
+// as LoadString leaves an empty string.
+std::string_view LoadString(unsigned id);
+
+// Shown when the serial port cannot be opened. A text constant of the
+// program, not a string-table entry.
+inline constexpr std::string_view kOpenFailedText = "シリアルポートのオープンに失敗しました。";
+
+// Shown by F1: there is no help file. The file name is put in for %s.
+inline constexpr std::string_view kHelpUnavailableFormat = "ヘルプ ファイル %s.HLP を開けません。";
+
+}  // namespace res
