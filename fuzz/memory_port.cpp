@@ -17,7 +17,9 @@ MemoryPort::MemoryPort(Script script) : script_(std::move(script)), pending_(scr
 MemoryPort::~MemoryPort() { current = nullptr; }
 
 void MemoryPort::NoteLineFetched(int line) {
-    log_.push_back({Event::Kind::LineFetched, static_cast<std::uint8_t>(line)});
+    Event e{Event::Kind::LineFetched};
+    e.byte = static_cast<std::uint8_t>(line);
+    log_.push_back(e);
 }
 
 void MemoryPort::CheckHandle(HANDLE port) {
@@ -29,7 +31,8 @@ bool MemoryPort::Write(HANDLE port, const std::uint8_t* data, std::size_t size, 
     const std::size_t call = writes_++;
     *written = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        Event e{Event::Kind::Write, data[i]};
+        Event e{Event::Kind::Write};
+        e.byte = data[i];
         e.failed = script_.failingWrite == call;
         log_.push_back(e);
     }
@@ -69,7 +72,7 @@ bool MemoryPort::Read(HANDLE port, std::uint8_t* data, std::size_t size, std::si
 void MemoryPort::Discard(HANDLE port) {
     CheckHandle(port);
     pending_.clear();
-    log_.push_back({Event::Kind::Discard});
+    log_.push_back(Event{Event::Kind::Discard});
 }
 
 }  // namespace memport

@@ -13,6 +13,7 @@ namespace memport {
 
 struct Event {
     enum class Kind { Discard, Write, Read, LineFetched };
+    explicit Event(Kind k) : kind(k) {}
     Kind kind;
     std::uint8_t byte = 0;            // Write: the byte; LineFetched: the line
     std::size_t requested = 0;        // Read
