@@ -191,6 +191,17 @@ TEST_F(VirtualBoardTest, ClearFaultsEndsSilence) {
     EXPECT_EQ(Exchange({0xD5}), Bytes{0xFA});
 }
 
+// Nothing resynchronises the line: after the program gave up on a command,
+// its next byte is taken as the old command's operand.
+TEST_F(VirtualBoardTest, ACommandAwaitsItsOperandAfterSilence) {
+    board->AddFault(F(Kind::Silence, 1));
+    EXPECT_EQ(Exchange({0xDD}), Bytes{0xFA});
+    EXPECT_TRUE(line->Send(0x70, milliseconds(50)).empty());
+    board->ClearFaults();
+    EXPECT_EQ(Exchange({0xD9}), Bytes{0xFA});
+    EXPECT_EQ(board->State().outputs, 0xD9);
+}
+
 TEST_F(VirtualBoardTest, LateReplyComesLateAndKeepsItsPlace) {
     sim::Fault late = F(Kind::LateReply, 1);
     late.delay = milliseconds(300);
