@@ -1,0 +1,86 @@
+// Serial port on Win32: synchronous I/O on a handle whose time-outs give every
+// read and write a 2000 ms total deadline.
+#include <windows.h>
+
+#include "board_link.h"
+#include "port_io.h"
+
+namespace {
+
+bool Configure(HANDLE port, std::uint32_t baudRate) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port, &dcb)) return false;
+    dcb.BaudRate = baudRate;
+    dcb.ByteSize = 8;
+    dcb.Parity = EVENPARITY;
+    dcb.fParity = TRUE;
+    dcb.StopBits = ONESTOPBIT;
+    // The protocol is binary: with XON/XOFF a 0x11 or 0x13 in LCD text or an
+    // ADC sample is swallowed, and a 0x13 from the board stops our output.
+    // Wine hands Linux's default IXON on as fOutX, so switch it off here.
+    dcb.fBinary = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    if (!SetCommState(port, &dcb)) return false;
+
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 0;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = PORT_TIMEOUT_MS;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = PORT_TIMEOUT_MS;
+    return SetCommTimeouts(port, &timeouts) != FALSE;
+}
+
+}  // namespace
+
+HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+    // The name goes to the system as the list shows it ("COM1"), no \\.\ prefix.
+    HANDLE port = CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    if (!Configure(port, baudRate)) {
+        // The caller wants the configuration's cause, not the close's.
+        const DWORD error = GetLastError();
+        CloseHandle(port);
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    return port;
+}
+
+void CloseBoardPort(HANDLE port) {
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+}
+
+int PortLastError() { return static_cast<int>(GetLastError()); }
+
+// Windows offers "COM1" ... "COM9"; nothing more goes into the list.
+std::vector<std::string> ListSerialDevices() { return {}; }
+
+bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
+    DWORD count = 0;
+    const BOOL ok = WriteFile(port, data, static_cast<DWORD>(size), &count, nullptr);
+    *written = count;
+    // A peer that hung up makes the write fail at once (Wine: error 21,
+    // ERROR_NOT_READY): that is how a lost line shows on Win32.
+    return ok != FALSE;
+}
+
+bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
+    DWORD count = 0;
+    const BOOL ok = ReadFile(port, data, static_cast<DWORD>(size), &count, nullptr);
+    *received = count;
+    if (!ok) return false;
+    if (count == size) return true;
+    // A read that times out on a silent board and one on a line whose other
+    // end is gone look the same on Win32: success, bytes missing. Only the
+    // port's state tells them apart: ClearCommError fails once the device is
+    // gone (Wine: error 21, as the next write would) and succeeds on a live
+    // line. It also clears line errors, which nothing here reports anyway.
+    DWORD errors = 0;
+    return ClearCommError(port, &errors, nullptr) != FALSE;
+}
+
+void PortDiscardInput(HANDLE port) { PurgeComm(port, PURGE_RXCLEAR); }

@@ -1,0 +1,165 @@
+// The Linux side of the Windows tests: a virtual board on a pty that Wine's
+// COM1 reaches through a symlink, and a TCP control line on 127.0.0.1 over
+// which the tests under Wine start a fresh board, script its faults and read
+// back what it saw. One request line, one reply line ("ok ..." or "error ...").
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/fault_spec.h"
+#include "sim/virtual_board.h"
+
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    char buf[3];
+    for (const auto b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out += buf;
+    }
+    return out;
+}
+
+std::string Hex(const std::string& text) { return Hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = text.substr(i, 2);
+        const long v = std::strtol(pair.c_str(), &end, 16);
+        if (*end != '\0') return false;
+        out->push_back(static_cast<std::uint8_t>(v));
+    }
+    return true;
+}
+
+class Peer {
+public:
+    explicit Peer(std::string link) : link_(std::move(link)) {}
+
+    std::string Handle(const std::string& line) {
+        std::istringstream in(line);
+        std::string word, arg;
+        in >> word >> arg;
+        if (word == "board") return NewBoard();
+        if (!board_) return "error no board";
+        if (word == "fault") {
+            std::string error;
+            const auto fault = sim::ParseFault(arg, &error);
+            if (!fault) return "error " + error;
+            board_->AddFault(*fault);
+            return "ok";
+        }
+        if (word == "mode") {
+            const auto mode = sim::ParseMode(arg);
+            if (!mode) return "error unknown mode";
+            board_->SetMode(*mode);
+            return "ok";
+        }
+        if (word == "settings") {
+            const sim::LineSettings s = board_->Settings();
+            std::ostringstream out;
+            out << "ok baud=" << s.baud << " bits=" << s.dataBits << " parenb=" << s.parityEnabled
+                << " parodd=" << s.parityOdd << " inpck=" << s.parityCheck << " cstopb=" << s.twoStopBits
+                << " ixon=" << s.xonXoffOut << " ixoff=" << s.xonXoffIn << " raw=" << s.raw;
+            return out.str();
+        }
+        if (word == "received") return "ok " + Hex(board_->Received());
+        if (word == "lcd") {
+            const sim::BoardState s = board_->State();
+            return "ok " + Hex(s.line1) + " " + Hex(s.line2);
+        }
+        if (word == "send") {
+            std::vector<std::uint8_t> bytes;
+            if (!ParseHex(arg, &bytes)) return "error bad hex";
+            board_->SendUnasked(bytes);
+            return "ok";
+        }
+        if (word == "hangup") {
+            board_->HangUp();
+            return "ok";
+        }
+        return "error unknown request \"" + word + "\"";
+    }
+
+    void Reset() { board_.reset(); }
+
+private:
+    std::string NewBoard() {
+        board_.reset();  // its pty goes, so settings cannot carry over
+        board_ = sim::VirtualBoard::Create();
+        if (!board_) return std::string("error pty: ") + std::strerror(errno);
+        const std::string tmp = link_ + ".new";
+        unlink(tmp.c_str());
+        if (symlink(board_->SlavePath().c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
+            return std::string("error link: ") + std::strerror(errno);
+        return "ok " + board_->SlavePath();
+    }
+
+    std::string link_;
+    std::unique_ptr<sim::VirtualBoard> board_;
+};
+
+void Serve(int client, Peer& peer) {
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(client, buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string reply = peer.Handle(line) + "\n";
+            if (write(client, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: wine_board_peer LINK PORT_FILE\n");
+        return 2;
+    }
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 4) != 0 ||
+        getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        std::perror("wine_board_peer: socket");
+        return 1;
+    }
+    // Written last and renamed into place: the harness waits for this file.
+    const std::string portFile = argv[2], tmp = portFile + ".new";
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+        std::fprintf(f, "%u\n", ntohs(addr.sin_port));
+        std::fclose(f);
+    }
+    std::rename(tmp.c_str(), portFile.c_str());
+
+    Peer peer(argv[1]);
+    for (;;) {
+        const int client = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        Serve(client, peer);
+        close(client);
+        peer.Reset();
+    }
+}

@@ -1,0 +1,265 @@
+// The Win32 serial backend and the protocol on top of it, run under Wine
+// against the virtual board: COM1 reaches a fresh board pty for every test,
+// COM8 a device that is no serial port, COM9 nothing (tools/test-wine.sh).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board_link.h"
+#include "board/port_io.h"
+#include "board_peer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string Ask(const std::string& request) {
+    std::string error;
+    const auto reply = board_peer::Ask(request, &error);
+    if (!reply) ADD_FAILURE() << "peer: " << request << ": " << error;
+    return reply.value_or("");
+}
+
+// "baud=38400 bits=8 ..." as name -> value.
+std::map<std::string, long> LineSettings() {
+    std::map<std::string, long> fields;
+    std::istringstream in(Ask("settings"));
+    std::string field;
+    while (in >> field) {
+        const auto eq = field.find('=');
+        fields[field.substr(0, eq)] = std::stol(field.substr(eq + 1));
+    }
+    return fields;
+}
+
+Bytes Received() { return board_peer::FromHex(Ask("received")); }
+
+Bytes LcdBytes(std::string_view line1, std::string_view line2) {
+    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
+    for (const char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
+    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
+    for (const char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
+    return wire;
+}
+
+DWORD HandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A fresh virtual board behind COM1 for every test.
+class Win32Port : public ::testing::Test {
+protected:
+    void SetUp() override { Ask("board"); }
+    void TearDown() override { CloseBoardPort(port_); }
+
+    void Open(std::uint32_t baud = 38400) {
+        port_ = OpenBoardPort("COM1", baud);
+        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
+    }
+
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string line1 = "    Welcome!    ", line2 = " Holvarenta Ltd.";
+    EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
+    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(LcdBytes(line1, line2)));
+    const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
+    EXPECT_EQ(Ask("lcd"), board_peer::Hex(l1) + " " + board_peer::Hex(l2));
+}
+
+class Win32PortSpeed : public Win32Port, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(Win32PortSpeed, LineIsEightBitsOneStopWithoutXonXoff) {
+    // Linux gives a new terminal IXON, which Wine reports as fOutX: the open
+    // has to switch it off, not inherit it.
+    ASSERT_EQ(LineSettings()["ixon"], 1) << "a fresh pty starts with IXON";
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+    auto line = LineSettings();
+    EXPECT_EQ(line["baud"], static_cast<long>(GetParam()));
+    EXPECT_EQ(line["bits"], 8);
+    EXPECT_EQ(line["cstopb"], 0);
+    EXPECT_EQ(line["parodd"], 0);
+    EXPECT_EQ(line["ixon"], 0);
+    EXPECT_EQ(line["ixoff"], 0);
+
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(port_, &dcb));
+    EXPECT_EQ(dcb.BaudRate, GetParam());
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_FALSE(dcb.fOutX);
+    EXPECT_FALSE(dcb.fInX);
+    EXPECT_TRUE(dcb.fBinary);
+}
+
+// 14400 is missing: Linux has no such termios speed, and Wine then keeps the
+// old one while reporting success.
+INSTANTIATE_TEST_SUITE_P(Speeds, Win32PortSpeed, ::testing::Values(4800u, 9600u, 19200u, 38400u, 57600u));
+
+TEST_F(Win32Port, EveryByteValuePassesBothWays) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Bytes all(256), expected;
+    for (int v = 0; v < 256; ++v) {
+        all[v] = static_cast<std::uint8_t>(v);
+        ASSERT_EQ(LcdWriteChar(port_, all[v]), BOARD_OK) << "character 0x" << std::hex << v;
+        expected.insert(expected.end(), {CMD_LCD_CHAR, all[v]});
+    }
+    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(expected));
+
+    Ask("send " + board_peer::Hex(all));
+    Bytes got(256);
+    std::size_t received = 0;
+    ASSERT_TRUE(PortRead(port_, got.data(), got.size(), &received));
+    EXPECT_EQ(received, 256u);
+    EXPECT_EQ(board_peer::Hex(got), board_peer::Hex(all));
+    // A 0x13 from the board must not have stopped our output.
+    EXPECT_EQ(LcdStart(port_), BOARD_OK);
+}
+
+// How long a command may take: answered at once, after the 2 s reply
+// time-out, or either.
+struct WaitRange {
+    int minMs, maxMs;
+};
+constexpr WaitRange kQuick{0, 1500}, kTimeOut{1900, 6000}, kEither{0, 6000};
+
+struct BoardAnswer {
+    const char* name;
+    const char* setup;  // peer request scripting the board
+    BoardResult result;
+    Bytes wire;         // what the board received
+    WaitRange wait;
+};
+
+void PrintTo(const BoardAnswer& answer, std::ostream* os) { *os << answer.name; }
+
+class Win32PortAnswer : public Win32Port, public ::testing::WithParamInterface<BoardAnswer> {};
+
+TEST_P(Win32PortAnswer, CommandEndsAsTheBoardAnswers) {
+    const BoardAnswer& c = GetParam();
+    Ask(c.setup);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto start = Clock::now();
+    EXPECT_EQ(SendCommand(port_, CMD_LCD_CHAR, 'A'), c.result);
+    const auto ms = MsSince(start);
+    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(c.wire));
+    EXPECT_GE(ms, c.wait.minMs);
+    EXPECT_LT(ms, c.wait.maxMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Win32PortAnswer,
+    ::testing::Values(BoardAnswer{"Accepted", "mode normal", BOARD_OK, {0xD9, 'A'}, kQuick},
+                      BoardAnswer{"RejectedCommand", "fault reject@0", BOARD_REJECTED, {0xD9}, kQuick},
+                      BoardAnswer{"RejectedOperand", "fault reject@1", BOARD_REJECTED, {0xD9, 'A'}, kQuick},
+                      BoardAnswer{"RepeatOnce", "fault repeat@0", BOARD_OK, {0xD9, 0xD9, 'A'}, kQuick},
+                      BoardAnswer{"RepeatTwice", "fault repeat@0x2", BOARD_NO_REPLY, {0xD9, 0xD9}, kQuick},
+                      BoardAnswer{"UnknownReply", "fault garbage@0=00", BOARD_NO_REPLY, {0xD9}, kQuick},
+                      BoardAnswer{"Silent", "fault silence@0", BOARD_NO_REPLY, {0xD9}, kTimeOut},
+                      // The pending read ends at the hang-up or, if the line goes before
+                      // it starts, at the time-out.
+                      BoardAnswer{"HungUpBeforeReply", "fault hangup@0", BOARD_IO_ERROR, {0xD9}, kEither}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Port, ReadFromSilentBoardSucceedsEmptyAfterTimeOut) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::uint8_t byte = 0;
+    std::size_t received = 1;
+    const auto start = Clock::now();
+    EXPECT_TRUE(PortRead(port_, &byte, 1, &received));
+    const auto ms = MsSince(start);
+    EXPECT_EQ(received, 0u);
+    EXPECT_GE(ms, 1900);
+    EXPECT_LT(ms, 6000);
+}
+
+// Win32 reports both as a successful empty read; the backend must not.
+TEST_F(Win32Port, ReadAfterHangUpFailsInsteadOfLookingSilent) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Ask("hangup");
+    std::uint8_t byte = 0;
+    std::size_t received = 1;
+    EXPECT_FALSE(PortRead(port_, &byte, 1, &received));
+    EXPECT_EQ(received, 0u);
+}
+
+TEST_F(Win32Port, HangUpFailsTheNextWriteAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Ask("hangup");
+    const auto start = Clock::now();
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_LT(MsSince(start), 1500);
+    EXPECT_NE(PortLastError(), 0);
+}
+
+TEST_F(Win32Port, SecondOpenIsRefused) {
+    if (RunningUnderWine()) GTEST_SKIP() << "Wine gives no exclusive access to COM ports";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(OpenBoardPort("COM1", 38400), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// Every failed open leaves its cause in the last error and no handle behind.
+class Win32PortBadOpen : public Win32Port {
+protected:
+    DWORD FailedOpenError(const char* name) {
+        const DWORD before = HandleCount();
+        SetLastError(0);
+        EXPECT_EQ(OpenBoardPort(name, 38400), INVALID_HANDLE_VALUE);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(HandleCount(), before) << "handle left open";
+        return error;
+    }
+};
+
+TEST_F(Win32PortBadOpen, AbsentDevice) {
+    const DWORD error = FailedOpenError("\\\\.\\PELIDROME_NO_SUCH_PORT");
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Win32PortBadOpen, PortWhoseDeviceIsGone) {
+    // Windows finds no COM9; Wine has the port but fails its first ioctl.
+    const DWORD error = FailedOpenError("COM9");
+    if (RunningUnderWine()) {
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+    } else {
+        EXPECT_TRUE(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) << "GetLastError " << error;
+    }
+}
+
+TEST_F(Win32PortBadOpen, DeviceThatIsNoSerialPortIsClosedWithTheConfigurationError) {
+    // COM8 opens (it is /dev/null) but refuses the serial settings.
+    HANDLE raw = CreateFileA("COM8", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(raw, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_FALSE(GetCommState(raw, &dcb));
+    const DWORD configurationError = GetLastError();
+    CloseHandle(raw);
+
+    EXPECT_EQ(FailedOpenError("COM8"), configurationError);
+}
+
+}  // namespace
