@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Windows side in one command: installs the cross compilers and Wine,
+# builds static wxWidgets for MSW and GoogleTest for mingw into the cache
+# (once), cross-builds into build-win and runs the Windows tests under Wine.
+# Cache: ${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cache=${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+
+./tools/install-deps.sh tools/packages-windows.txt
+./tools/build-wx-msw.sh
+
+# GoogleTest from Debian's source package, rebuilt when that package changes.
+gtest=$cache/gtest-mingw
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+if [ "$(cat "$gtest/.pelidrome-built" 2>/dev/null)" != "$gtest_version" ]; then
+  echo "Building GoogleTest $gtest_version for mingw into $gtest"
+  rm -rf "$cache/gtest-mingw-build" "$gtest"
+  cmake -S /usr/src/googletest -B "$cache/gtest-mingw-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+  cmake --build "$cache/gtest-mingw-build"
+  cmake --install "$cache/gtest-mingw-build" >/dev/null
+  echo "$gtest_version" >"$gtest/.pelidrome-built"
+fi
+
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPELIDROME_MINGW_ROOTS="$gtest" -DPELIDROME_APP=OFF -DPELIDROME_BENCH=OFF
+cmake --build build-win
+ctest --test-dir build-win --output-on-failure
