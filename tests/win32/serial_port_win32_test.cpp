@@ -1,13 +1,13 @@
 // The Win32 serial backend and the protocol on top of it, run under Wine
 // against the virtual board: COM1 reaches a fresh board pty for every test,
-// COM8 a device that is no serial port, COM9 nothing (tools/test-wine.sh).
+// COM8 a device that is no serial port, COM9 one whose device is gone
+// (tools/test-wine.sh).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,10 +55,13 @@ Bytes LcdBytes(std::string_view line1, std::string_view line2) {
     return wire;
 }
 
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
+// The handle value the system gives out next: lowest slot first, so a
+// handle that a failed open left behind moves it. (Wine's
+// GetProcessHandleCount always reports 0.)
+HANDLE NextHandle() {
+    const HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CloseHandle(probe);
+    return probe;
 }
 
 long long MsSince(Clock::time_point start) {
@@ -225,11 +228,11 @@ TEST_F(Win32Port, SecondOpenIsRefused) {
 class Win32PortBadOpen : public Win32Port {
 protected:
     DWORD FailedOpenError(const char* name) {
-        const DWORD before = HandleCount();
+        const HANDLE next = NextHandle();
         SetLastError(0);
         EXPECT_EQ(OpenBoardPort(name, 38400), INVALID_HANDLE_VALUE);
         const DWORD error = GetLastError();
-        EXPECT_EQ(HandleCount(), before) << "handle left open";
+        EXPECT_EQ(NextHandle(), next) << "handle left open";
         return error;
     }
 };
