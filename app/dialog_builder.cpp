@@ -58,7 +58,9 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxR
     switch (item.kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
-            auto* button = new wxButton(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+            // Exact fit: the best size is then what the theme needs, not wx's
+            // standard button size.
+            auto* button = new wxButton(&dialog, item.id, text, box.GetPosition(), box.GetSize(), wxBU_EXACTFIT);
             if (item.kind == ControlKind::DefPushButton) button->SetDefault();
             return button;
         }

@@ -126,8 +126,12 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
         m_hPort = INVALID_HANDLE_VALUE;
         return;
     }
-    FindWindow(IDC_APPLY)->Enable();
-    FindWindow(IDC_CONNECT)->Disable();
+    wxWindow* connect = FindWindow(IDC_CONNECT);
+    wxWindow* apply = FindWindow(IDC_APPLY);
+    apply->Enable();
+    // GTK gives a disabled focus no keys at all, so Esc would stop working.
+    if (FindFocus() == connect) apply->SetFocus();
+    connect->Disable();
     UpdateOutputs();
 }
 

@@ -1,0 +1,38 @@
+#include "tests/app/app_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <wx/textctrl.h>
+
+#include "res/resource_ids.h"
+
+AppRig::AppRig() : board(sim::VirtualBoard::Create()) {
+    if (!board) {
+        ADD_FAILURE() << "no virtual board";
+        return;
+    }
+    std::string error;
+    const auto name = board->Register(1, &error);
+    EXPECT_EQ(name, std::optional<std::string>("COM1")) << error;
+    dialog = new CMainDialog();
+}
+
+AppRig::~AppRig() { delete dialog; }
+
+wxString AppRig::Temperature() const { return Get<wxTextCtrl>(IDC_TEMPERATURE)->GetValue(); }
+
+void AppRig::SetLcdText(const wxString& text) const { Get<wxTextCtrl>(IDC_LCD_TEXT)->SetValue(text); }
+
+std::vector<std::uint8_t> LcdWire(std::string_view line1, std::string_view line2) {
+    std::vector<std::uint8_t> wire{0xD5, 0xD7, 0x0E};
+    for (char c : line1) wire.insert(wire.end(), {0xD9, static_cast<std::uint8_t>(c)});
+    wire.insert(wire.end(), {0xD7, 0xC0});
+    for (char c : line2) wire.insert(wire.end(), {0xD9, static_cast<std::uint8_t>(c)});
+    return wire;
+}
+
+std::size_t CountByte(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
+}

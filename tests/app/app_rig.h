@@ -1,0 +1,33 @@
+#pragma once
+// A virtual board registered as COM1 and the real main dialog beside it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/window.h>
+
+#include "app/main_dialog.h"
+#include "sim/virtual_board.h"
+
+struct AppRig {
+    AppRig();
+    ~AppRig();
+
+    template <class Control>
+    Control* Get(int id) const {
+        return wxStaticCast(dialog->FindWindow(id), Control);
+    }
+    wxString Temperature() const;
+    void SetLcdText(const wxString& text) const;
+
+    std::unique_ptr<sim::VirtualBoard> board;
+    CMainDialog* dialog = nullptr;
+};
+
+// The bytes an LCD update puts on the wire.
+std::vector<std::uint8_t> LcdWire(std::string_view line1, std::string_view line2);
+
+// How often `byte` occurs in `bytes`.
+std::size_t CountByte(const std::vector<std::uint8_t>& bytes, std::uint8_t byte);

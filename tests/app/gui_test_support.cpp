@@ -1,0 +1,132 @@
+#include "tests/app/gui_test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+
+#include "app/main_dialog.h"
+
+HangWatchdog::HangWatchdog(std::chrono::seconds limit) : limit_(limit) {
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!running_.empty() && std::chrono::steady_clock::now() > deadline_) {
+                std::fprintf(stderr, "\n*** %s still running after %lld s: stopping the process\n",
+                             running_.c_str(), static_cast<long long>(limit_.count()));
+                std::fflush(stderr);
+                _exit(3);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    });
+}
+
+HangWatchdog::~HangWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void HangWatchdog::OnTestStart(const testing::TestInfo& test) {
+    std::lock_guard lock(mutex_);
+    running_ = std::string(test.test_suite_name()) + "." + test.name();
+    deadline_ = std::chrono::steady_clock::now() + limit_;
+}
+
+void HangWatchdog::OnTestEnd(const testing::TestInfo&) {
+    std::lock_guard lock(mutex_);
+    running_.clear();
+}
+
+ModalWatchdog::ModalWatchdog(wxDialog& dialog, std::chrono::milliseconds limit) : dialog_(dialog) {
+    StartOnce(static_cast<int>(limit.count()));
+}
+
+void ModalWatchdog::Notify() {
+    if (!dialog_.IsModal()) return;
+    fired_ = true;
+    ADD_FAILURE() << "modal loop of " << dialog_.GetClassInfo()->GetClassName() << " ended by the watchdog";
+    dialog_.EndModal(kReturnCode);
+}
+
+int DialogCatcher::Enter(wxDialog* dialog) {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        messages.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
+        if (onMessage) onMessage();
+        return wxID_OK;
+    }
+    // The main dialog is run by the test itself.
+    if (dynamic_cast<CMainDialog*>(dialog)) return wxID_NONE;
+    otherDialogs.push_back(dialog->GetClassInfo()->GetClassName());
+    // Shown for real, under a watchdog that lives as long as its loop.
+    watchdogs_[dialog] = std::make_unique<ModalWatchdog>(*dialog, std::chrono::seconds(15));
+    dialog->CallAfter([this, dialog] {
+        if (onOtherDialog) onOtherDialog(*dialog);
+    });
+    return wxID_NONE;
+}
+
+void DialogCatcher::Exit(wxDialog* dialog) {
+    auto found = watchdogs_.find(dialog);
+    if (found == watchdogs_.end()) return;
+    watchdogFired = watchdogFired || found->second->Fired();
+    watchdogs_.erase(found);
+}
+
+void PumpFor(std::chrono::milliseconds duration) {
+    PumpUntil([] { return false; }, duration);
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        // One event at a time: a tick that blocks for seconds must not keep
+        // us from the deadline.
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop && loop->Pending()) {
+            loop->Dispatch();
+            continue;
+        }
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int RunModal(wxDialog& dialog, const std::function<void()>& script) {
+    ModalWatchdog watchdog(dialog, std::chrono::seconds(40));
+    dialog.CallAfter([&dialog, &script] {
+        script();
+        if (dialog.IsModal()) dialog.EndModal(ModalWatchdog::kReturnCode - 1);
+    });
+    return dialog.ShowModal();
+}
+
+void Click(wxWindow* control) {
+    if (auto* checkBox = wxDynamicCast(control, wxCheckBox)) {
+        checkBox->SetValue(!checkBox->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, checkBox->GetId());
+        event.SetInt(checkBox->GetValue());
+        event.SetEventObject(checkBox);
+        checkBox->ProcessWindowEvent(event);
+        return;
+    }
+    wxCommandEvent event(wxEVT_BUTTON, control->GetId());
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+}
+
+wxString ExpectedCaption() {
+    return wxString(std::filesystem::read_symlink("/proc/self/exe").stem().string());
+}

@@ -1,0 +1,231 @@
+// Start-up state, layout, ending the dialog, the About box, help, and the
+// port's close on the way out.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/about_dialog.h"
+#include "res/dialog_templates.h"
+#include "res/resource_ids.h"
+#include "tests/app/app_rig.h"
+#include "tests/app/gui_test_support.h"
+
+using namespace std::chrono_literals;
+
+// Counts close() per descriptor, to see how often the dialog closes its port.
+namespace {
+std::array<std::atomic<int>, 1024> g_closes{};
+}
+
+extern "C" int close(int fd) {
+    if (fd >= 0 && fd < static_cast<int>(g_closes.size())) ++g_closes[fd];
+    return static_cast<int>(syscall(SYS_close, fd));
+}
+
+namespace {
+
+// Types a key into `target`, or into whatever has the focus when `target` is
+// a top-level window.
+void TypeKey(wxWindow* target, int key) {
+    if (!target->IsTopLevel()) target->SetFocus();
+    PumpFor(100ms);
+    wxUIActionSimulator sim;
+    sim.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(2, 2));
+    PumpFor(50ms);
+    sim.Char(key);
+    PumpFor(200ms);
+}
+
+}  // namespace
+
+TEST(MainDialog, StartsWithTheDefaults) {
+    DialogCatcher catcher;
+    AppRig rig;
+    RunModal(*rig.dialog, [&] {
+        PumpFor(100ms);
+        EXPECT_EQ(rig.dialog->GetTitle(), "Pelidrome");
+        EXPECT_EQ(rig.Get<wxChoice>(IDC_PORT)->GetStringSelection(), "COM1");
+        EXPECT_EQ(rig.Get<wxChoice>(IDC_SPEED)->GetStringSelection(), "38400");
+        EXPECT_EQ(rig.Get<wxChoice>(IDC_SPEED)->GetCount(), 6u);
+        EXPECT_GE(rig.Get<wxChoice>(IDC_PORT)->GetCount(), 9u);
+        EXPECT_EQ(rig.Get<wxChoice>(IDC_PORT)->GetString(8), "COM9");
+        EXPECT_EQ(rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->GetValue(), "    Welcome!    \n Holvarenta Ltd.");
+        EXPECT_EQ(rig.Temperature(), "");
+        for (int id = IDC_PO4; id <= IDC_PO7; ++id) EXPECT_FALSE(rig.Get<wxCheckBox>(id)->IsChecked());
+        EXPECT_FALSE(rig.Get<wxButton>(IDC_APPLY)->IsEnabled());
+        EXPECT_TRUE(rig.Get<wxButton>(IDC_CONNECT)->IsEnabled());
+        EXPECT_EQ(wxWindow::FindFocus(), rig.dialog->FindWindow(IDCANCEL));
+    });
+    EXPECT_TRUE(catcher.messages.empty());
+    EXPECT_EQ(rig.board->ReceivedCount(), 0u);
+}
+
+// Every control where its template puts it, in template (tab) order, with
+// nothing clipped and no two controls overlapping.
+TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
+    AppRig rig;
+    CAboutDialog about;
+    const std::pair<wxDialog*, const res::DialogTemplate*> dialogs[] = {{rig.dialog, &res::kMainDialog},
+                                                                       {&about, &res::kAboutDialog}};
+    for (const auto& [dialog, dialogTemplate] : dialogs) {
+        SCOPED_TRACE(dialogTemplate->caption);
+        dialog->Show();
+        PumpFor(200ms);
+        const wxWindowList& children = dialog->GetChildren();
+        ASSERT_EQ(children.size(), dialogTemplate->controls.size());
+        EXPECT_EQ(dialog->GetClientSize(),
+                  dialog->ConvertDialogToPixels(wxSize(dialogTemplate->cx, dialogTemplate->cy)));
+        std::size_t i = 0;
+        for (const wxWindow* child : children) {
+            const res::ControlTemplate& item = dialogTemplate->controls[i++];
+            SCOPED_TRACE(wxString::FromUTF8(item.text));
+            if (item.id != res::kNoId) {
+                EXPECT_EQ(child->GetId(), item.id);
+            }
+            const wxRect rect = child->GetRect();
+            EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(rect));
+            const wxPoint origin = dialog->ConvertDialogToPixels(wxPoint(item.x, item.y));
+            EXPECT_EQ(rect.x, origin.x);
+            if (item.kind != res::ControlKind::StaticText) {
+                EXPECT_EQ(rect.y, origin.y);
+            }
+            if (!wxDynamicCast(child, wxStaticText) && !wxDynamicCast(child, wxTextCtrl)) {  // text may scroll
+                EXPECT_LE(child->GetBestSize().y, rect.height);
+                // A closed list may cut a long device path, as on Windows.
+                if (!wxDynamicCast(child, wxChoice)) {
+                    EXPECT_LE(child->GetBestSize().x, rect.width);
+                }
+            }
+            if (wxDynamicCast(child, wxStaticBox)) continue;
+            for (const wxWindow* other : children) {
+                if (other == child || wxDynamicCast(other, wxStaticBox)) continue;
+                EXPECT_FALSE(rect.Intersects(other->GetRect()))
+                    << "overlaps " << other->GetLabel() << " (id " << other->GetId() << ")";
+            }
+        }
+        dialog->Hide();
+    }
+}
+
+TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
+    struct Case {
+        const char* name;
+        int focus;  // control to focus, 0 for none
+        int key;    // key to type, 0 for none
+        std::function<void(CMainDialog&)> act;
+        int result;  // ShowModal's result; 0: still open afterwards
+    };
+    const Case cases[] = {
+        {"Esc in the LCD box", IDC_LCD_TEXT, WXK_ESCAPE, {}, wxID_CANCEL},
+        {"Enter in the LCD box", IDC_LCD_TEXT, WXK_RETURN, {}, 0},
+        {"Enter on the port list", IDC_PORT, WXK_RETURN, {}, IDOK},
+        {"Enter on a check box", IDC_PO6, WXK_RETURN, {}, IDOK},
+        {"Enter on the focused Exit button", IDCANCEL, WXK_RETURN, {}, wxID_CANCEL},
+        {"Exit button", 0, 0, [](CMainDialog& d) { Click(d.FindWindow(IDCANCEL)); }, wxID_CANCEL},
+        {"close box", 0, 0, [](CMainDialog& d) { d.Close(); }, wxID_CANCEL},
+        {"Esc after Connect was clicked", 0, 0,
+         [](CMainDialog& d) {
+             d.FindWindow(IDC_CONNECT)->SetFocus();
+             Click(d.FindWindow(IDC_CONNECT));
+             TypeKey(&d, WXK_ESCAPE);
+         },
+         wxID_CANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCatcher catcher;
+        AppRig rig;
+        bool openAfter = false;
+        const int result = RunModal(*rig.dialog, [&] {
+            rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->SetValue("ab");
+            rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->SetInsertionPointEnd();
+            if (c.key) TypeKey(rig.dialog->FindWindow(c.focus), c.key);
+            if (c.act) c.act(*rig.dialog);
+            PumpFor(100ms);
+            openAfter = rig.dialog->IsModal();
+        });
+        if (c.result == 0) {
+            EXPECT_TRUE(openAfter);
+            EXPECT_EQ(rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->GetValue(), "ab\n");
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+        if (c.result == IDOK) {
+            // OK moves the controls' values into the members first.
+            EXPECT_EQ(rig.dialog->m_strLcd, "ab");
+            EXPECT_FALSE(rig.Get<wxCheckBox>(IDC_PO6)->IsChecked());
+        }
+        EXPECT_TRUE(catcher.messages.empty());
+    }
+}
+
+TEST(MainDialog, F1SaysThereIsNoHelpFile) {
+    DialogCatcher catcher;
+    AppRig rig;
+    RunModal(*rig.dialog, [&] { TypeKey(rig.dialog->FindWindow(IDCANCEL), WXK_F1); });
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0].caption, ExpectedCaption());
+    EXPECT_EQ(catcher.messages[0].text,
+              wxString::FromUTF8("ヘルプ ファイル ") + ExpectedCaption() + wxString::FromUTF8(".HLP を開けません。"));
+}
+
+TEST(AboutBox, OpensFromTheAboutCommandWhileThePollCarriesOn) {
+    DialogCatcher catcher;
+    AppRig rig;
+    std::size_t pollsDuringAbout = 0;
+    wxString caption, version;
+    catcher.onOtherDialog = [&](wxDialog& about) {
+        caption = about.GetTitle();
+        version = about.GetChildren()[1]->GetLabel();
+        rig.board->ClearTrace();
+        PumpFor(2300ms);
+        pollsDuringAbout = CountByte(rig.board->Received(), 0xD3);
+        TypeKey(about.FindWindow(IDOK), WXK_ESCAPE);
+    };
+    RunModal(*rig.dialog, [&] {
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        wxCommandEvent command(wxEVT_MENU, IDM_ABOUTBOX);
+        rig.dialog->ProcessWindowEvent(command);
+        EXPECT_TRUE(rig.dialog->IsModal());
+    });
+    ASSERT_EQ(catcher.otherDialogs.size(), 1u);
+    EXPECT_EQ(catcher.otherDialogs[0], "wxDialog");
+    EXPECT_FALSE(catcher.watchdogFired) << "Esc did not close the About box";
+    EXPECT_EQ(caption, wxString::FromUTF8("Pelidromeのﾊﾞｰｼﾞｮﾝ情報"));
+    EXPECT_EQ(version, "Pelidrome Version 1.0");
+    EXPECT_GE(pollsDuringAbout, 1u);
+}
+
+TEST(MainDialog, ClosesThePortExactlyOnce) {
+    for (const bool boardAnswers : {true, false}) {
+        SCOPED_TRACE(boardAnswers ? "connected" : "after a failed Connect");
+        DialogCatcher catcher;
+        AppRig rig;
+        if (!boardAnswers) rig.board->SetMode(sim::Mode::Silent);
+        int fd = -1;
+        catcher.onMessage = [&] { fd = rig.dialog->m_hPort.fd; };
+        RunModal(*rig.dialog, [&] {
+            for (auto& count : g_closes) count = 0;
+            Click(rig.Get<wxButton>(IDC_CONNECT));
+            if (boardAnswers) fd = rig.dialog->m_hPort.fd;
+        });
+        ASSERT_GE(fd, 0);
+        ASSERT_LT(fd, static_cast<int>(g_closes.size()));
+        EXPECT_EQ(g_closes[fd], boardAnswers ? 0 : 1);
+        delete rig.dialog;
+        rig.dialog = nullptr;
+        EXPECT_EQ(g_closes[fd], 1);
+    }
+}
