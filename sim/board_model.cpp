@@ -63,6 +63,7 @@ BoardState BoardModel::State() const {
     s.line1 = lcd_.Line(0);
     s.line2 = lcd_.Line(1);
     s.addressCounter = lcd_.AddressCounter();
+    s.displayShift = lcd_.DisplayShift();
     s.displayOn = lcd_.DisplayOn();
     s.cursorOn = lcd_.CursorOn();
     s.blinkOn = lcd_.BlinkOn();

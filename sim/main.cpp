@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
+#include "sim/window/geometry.h"
+#include "sim/window/run_window.h"
 
 namespace {
 
@@ -38,10 +41,11 @@ constexpr const char* kUsage =
     "  --trace            print every byte in both directions with its time\n"
     "  --fault SPEC       script a fault for one received byte (repeatable)\n"
     "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
-    "  --headless         no window (the only kind for now)\n"
+    "  --headless         no window: report changes on standard output\n"
+    "  --geometry WxH+X+Y size and place of the board window (either half optional)\n"
     "  --help             show this text\n"
     "\n"
-    "While running, a line \"t C\" on standard input sets the temperature.\n"
+    "Headless, a line \"t C\" on standard input sets the temperature.\n"
     "\n"
     "Faults (N = received byte, counted from 0, re-sends included; hex bytes):\n"
     "  silence@N          no reply to byte N or any later one\n"
@@ -59,6 +63,8 @@ struct Args {
     bool trace = false;
     std::vector<sim::Fault> faults;
     sim::Mode mode = sim::Mode::Normal;
+    bool headless = false;
+    std::optional<sim::WindowGeometry> geometry;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -109,6 +115,11 @@ Args Parse(int argc, char** argv) {
             if (!m) Usage("--mode wants normal, silent, reject or repeat, not \"" + std::string(v) + "\"");
             a.mode = *m;
         } else if (arg == "--headless") {
+            a.headless = true;
+        } else if (arg == "--geometry") {
+            const auto v = value();
+            a.geometry = sim::ParseGeometry(v);
+            if (!a.geometry) Usage("--geometry wants WIDTHxHEIGHT, +X+Y or both, not \"" + std::string(v) + "\"");
         } else {
             Usage("unknown option \"" + std::string(arg) + "\"");
         }
@@ -193,6 +204,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Virtual board on %s (%s)\n", name->c_str(), board->SlavePath().c_str());
+    if (!args.headless && sim::BoardWindowAvailable()) {
+        std::fflush(stdout);
+        const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
+        board.reset();  // removes the registration
+        std::printf("Virtual board stopped\n");
+        return status;
+    }
+    if (!args.headless) std::fprintf(stderr, "pelidrome-board: built without a window, running headless\n");
     sim::BoardState shown = board->State();
     PrintLcd(shown);
     PrintOutputs(shown);

@@ -1,0 +1,257 @@
+#include "sim/window/board_frame.h"
+
+#include <cmath>
+#include <mutex>
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "sim/window/lcd_panel.h"
+#include "sim/window/led_panel.h"
+#include "sim/window/wire_log_view.h"
+
+namespace sim {
+namespace {
+
+constexpr int kSliderMin = -300;  // tenths of a degree
+constexpr int kSliderMax = 800;
+
+// Radio-box order.
+constexpr Mode kModes[] = {Mode::Normal, Mode::Silent, Mode::RejectAll, Mode::RepeatOnce};
+
+wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
+
+// The read-back of a closed line has no character size at all.
+bool LineOpen(const LineSettings& s) { return s.dataBits != 0; }
+
+wxString DescribeLine(const LineSettings& s) {
+    if (!LineOpen(s)) return Utf8("Line closed (hung up): the program gets an I/O error");
+    // A pty drops PARENB but keeps INPCK: the check shows what was asked.
+    wxString parity = s.parityEnabled ? (s.parityOdd ? "odd parity" : "even parity") : "no parity bit";
+    if (s.parityCheck) parity += s.parityEnabled ? " (checked)" : " (the pty drops it), parity check on";
+    wxString text = wxString::Format("%u bit/s, %d data bits, %s, %d stop bit%s\n", s.baud, s.dataBits, parity,
+                                     s.twoStopBits ? 2 : 1, s.twoStopBits ? "s" : "");
+    text += wxString::Format("XON/XOFF: output %s, input %s; %s", s.xonXoffOut ? "ON" : "off",
+                             s.xonXoffIn ? "ON" : "off", s.raw ? "raw" : "NOT raw (line discipline active)");
+    return text;
+}
+
+wxString LcdStatus(const BoardState& s) {
+    if (!s.displayOn) return "Display off";
+    return wxString::Format("Display on, cursor %s%s, address 0x%02X", s.cursorOn ? "shown" : "hidden",
+                            s.blinkOn ? " blinking" : "", s.addressCounter);
+}
+
+bool SameLine(const LineSettings& a, const LineSettings& b) {
+    return a.baud == b.baud && a.dataBits == b.dataBits && a.parityEnabled == b.parityEnabled &&
+           a.parityOdd == b.parityOdd && a.parityCheck == b.parityCheck && a.twoStopBits == b.twoStopBits &&
+           a.xonXoffOut == b.xonXoffOut && a.xonXoffIn == b.xonXoffIn && a.raw == b.raw;
+}
+
+}  // namespace
+
+// Hands the board thread's change notices to the GUI thread, one pending
+// at a time, and never to a frame that is gone.
+struct BoardFrame::Relay {
+    std::mutex mutex;
+    BoardFrame* frame = nullptr;
+    bool pending = false;
+
+    void Notify() {
+        std::lock_guard lock(mutex);
+        if (frame == nullptr || pending) return;
+        pending = true;
+        BoardFrame* target = frame;
+        target->CallAfter([this, target] {
+            {
+                std::lock_guard lock(mutex);
+                pending = false;
+            }
+            target->PollBoard();
+        });
+    }
+};
+
+BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
+    : wxFrame(nullptr, wxID_ANY, Utf8("Pelidrome virtual board — ") + wxString::FromUTF8(portName)),
+      board_(board),
+      relay_(std::make_shared<Relay>()),
+      log_(start),
+      timer_(this) {
+    auto* root = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(BuildBoardSide(root), 0, wxEXPAND | wxALL, 8);
+    sizer->Add(BuildLogSide(root), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    root->SetSizer(sizer);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(root, 1, wxEXPAND);
+    SetSizerAndFit(frameSizer);
+    SetSize(wxSize(GetSize().x, std::max(GetSize().y, 760)));
+
+    relay_->frame = this;
+    std::weak_ptr<Relay> relay = relay_;
+    board_.SetListener([relay] {
+        if (auto r = relay.lock()) r->Notify();
+    });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollBoard(); });
+    timer_.Start(kPollMs);
+    PollBoard();
+}
+
+BoardFrame::~BoardFrame() {
+    timer_.Stop();
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->frame = nullptr;
+    }
+    board_.SetListener({});
+    DestroyChildren();  // the log view reads log_, which goes before the base class
+}
+
+wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
+    auto* panel = new wxPanel(parent);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    lcd_ = new LcdPanel(panel);
+    column->Add(lcd_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
+    lcdText_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    column->Add(lcdText_, 0, wxEXPAND | wxBOTTOM, 6);
+
+    auto* outputs = new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs PO4-PO7 (lit when the bit is 0)");
+    leds_ = new LedPanel(outputs->GetStaticBox());
+    outputs->Add(leds_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
+    column->Add(outputs, 0, wxEXPAND | wxBOTTOM, 6);
+
+    auto* thermistor = new wxStaticBoxSizer(wxVERTICAL, panel, "Thermistor");
+    wxWindow* box = thermistor->GetStaticBox();
+    slider_ = new wxSlider(box, wxID_ANY, 250, kSliderMin, kSliderMax, wxDefaultPosition, wxDefaultSize,
+                           wxSL_HORIZONTAL);
+    slider_->SetLineSize(1);
+    slider_->SetPageSize(10);
+    slider_->Bind(wxEVT_SLIDER, &BoardFrame::OnSlider, this);
+    auto* scale = new wxBoxSizer(wxHORIZONTAL);
+    scale->Add(new wxStaticText(box, wxID_ANY, Utf8("−30 °C")), 0, wxALIGN_CENTER_VERTICAL);
+    scale->Add(slider_, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    scale->Add(new wxStaticText(box, wxID_ANY, Utf8("+80 °C")), 0, wxALIGN_CENTER_VERTICAL);
+    thermistor->Add(scale, 0, wxEXPAND | wxALL, 4);
+    temperatureText_ = new wxStaticText(box, wxID_ANY, wxString());
+    thermistor->Add(temperatureText_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    column->Add(thermistor, 0, wxEXPAND | wxBOTTOM, 6);
+
+    auto* faultRow = new wxBoxSizer(wxHORIZONTAL);
+    const wxString modes[] = {"Normal", "Answer nothing", "Reject every byte (F1)",
+                              "Ask for every byte twice (FE)"};
+    faults_ = new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2,
+                             wxRA_SPECIFY_COLS);
+    faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
+    faultRow->Add(faults_, 1, wxEXPAND | wxRIGHT, 6);
+    hangUp_ = new wxButton(panel, wxID_ANY, "Hang up");
+    hangUp_->SetToolTip("Close the line as a pulled cable would");
+    hangUp_->Bind(wxEVT_BUTTON, &BoardFrame::OnHangUp, this);
+    faultRow->Add(hangUp_, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(faultRow, 0, wxEXPAND | wxBOTTOM, 6);
+
+    auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, "Line as the program configured it");
+    lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n");
+    line->Add(lineText_, 0, wxEXPAND | wxALL, 4);
+    column->Add(line, 0, wxEXPAND);
+
+    panel->SetSizer(column);
+    return panel;
+}
+
+wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
+    auto* panel = new wxPanel(parent);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, "Wire log");
+    logView_ = new WireLogView(box->GetStaticBox(), log_);
+    logView_->SetMinSize(wxSize(-1, 160));
+    box->Add(logView_, 1, wxEXPAND | wxALL, 4);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* clear = new wxButton(box->GetStaticBox(), wxID_CLEAR, "Clear");
+    auto* save = new wxButton(box->GetStaticBox(), wxID_SAVEAS, wxString::FromUTF8("Save…"));
+    clear->Bind(wxEVT_BUTTON, &BoardFrame::OnClearLog, this);
+    save->Bind(wxEVT_BUTTON, &BoardFrame::OnSaveLog, this);
+    buttons->AddStretchSpacer();
+    buttons->Add(clear, 0, wxRIGHT, 6);
+    buttons->Add(save, 0);
+    box->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    panel->SetSizer(box);
+    return panel;
+}
+
+void BoardFrame::PollBoard() {
+    const BoardState state = board_.State();
+    lcd_->SetState(state);
+    const wxString lcdText = LcdStatus(state);
+    if (lcdText != lcdText_->GetLabel()) lcdText_->SetLabel(lcdText);
+    leds_->SetOutputs(state.outputs);
+    ShowTemperature(state);
+    ShowLine();
+    const auto entries = board_.TakeTrace();
+    if (!entries.empty()) {
+        log_.Append(entries);
+        logView_->Update();
+    }
+}
+
+void BoardFrame::ShowTemperature(const BoardState& state) {
+    if (state.temperature == shownTemperature_) return;
+    shownTemperature_ = state.temperature;
+    const int position = static_cast<int>(std::lround(state.temperature * 10));
+    if (position != slider_->GetValue()) slider_->SetValue(position);
+    temperatureText_->SetLabel(wxString::Format(Utf8("%.1f °C: the next reading (D3) returns sample %u (0x%04X)"),
+                                                state.temperature, state.sample, state.sample));
+}
+
+void BoardFrame::ShowLine() {
+    const LineSettings now = board_.Settings();
+    if (lineShown_ && SameLine(now, shownLine_)) return;
+    lineShown_ = true;
+    shownLine_ = now;
+    lineText_->SetLabel(DescribeLine(now));
+    hangUp_->Enable(LineOpen(now));
+    Layout();
+}
+
+wxString BoardFrame::LineText() const { return lineText_->GetLabel(); }
+
+void BoardFrame::OnSlider(wxCommandEvent&) {
+    board_.SetTemperature(SliderTemperature(slider_->GetValue()));
+    PollBoard();
+}
+
+void BoardFrame::OnFaultSwitch(wxCommandEvent&) {
+    const int i = faults_->GetSelection();
+    if (i >= 0 && i < static_cast<int>(std::size(kModes))) board_.SetMode(kModes[i]);
+}
+
+void BoardFrame::OnHangUp(wxCommandEvent&) {
+    board_.HangUp();
+    PollBoard();
+}
+
+void BoardFrame::OnClearLog(wxCommandEvent&) {
+    log_.Clear();
+    logView_->Update();
+}
+
+void BoardFrame::OnSaveLog(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save the wire log", wxString(), "wire-log.txt", "Text files (*.txt)|*.txt|All files|*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    std::string error;
+    const wxString path = dialog.GetPath();
+    if (!log_.Save(path.utf8_string(), &error)) {
+        wxMessageBox(wxString::Format("Cannot write %s:\n%s", path, wxString::FromUTF8(error)), "Save wire log",
+                     wxOK | wxICON_ERROR, this);
+    }
+}
+
+}  // namespace sim

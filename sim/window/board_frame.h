@@ -1,0 +1,85 @@
+#pragma once
+// The virtual board's window: what the program does to the board (LCD,
+// LEDs, line settings, every byte on the wire) and the switches a person
+// would have on the bench (thermistor, fault modes, unplugging the cable).
+// Everything shown comes from the VirtualBoard; the window keeps no protocol
+// state of its own.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "sim/virtual_board.h"
+#include "sim/window/wire_log.h"
+
+class wxButton;
+class wxRadioBox;
+class wxSlider;
+class wxStaticText;
+
+namespace sim {
+
+class LcdPanel;
+class LedPanel;
+class WireLogView;
+
+class BoardFrame : public wxFrame {
+public:
+    // The board must outlive the frame. portName is the COMn it registered as.
+    BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start);
+    ~BoardFrame() override;
+
+    static constexpr int kPollMs = 250;
+
+    // Reads the board's state, settings and new trace into the window now
+    // (the timer and the board's listener do this on their own).
+    void PollBoard();
+
+    // The parts, for tests and for placing the window.
+    LcdPanel& Lcd() const { return *lcd_; }
+    LedPanel& Leds() const { return *leds_; }
+    wxSlider& TemperatureSlider() const { return *slider_; }
+    wxRadioBox& FaultSwitch() const { return *faults_; }
+    wxButton& HangUpButton() const { return *hangUp_; }
+    const WireLog& Log() const { return log_; }
+    wxString LineText() const;  // the line-settings read-out
+
+    // Degrees Celsius for a slider position, and back.
+    static double SliderTemperature(int position) { return position / 10.0; }
+
+private:
+    struct Relay;
+
+    wxWindow* BuildBoardSide(wxWindow* parent);
+    wxWindow* BuildLogSide(wxWindow* parent);
+    void ShowTemperature(const BoardState& state);
+    void ShowLine();
+    void OnSlider(wxCommandEvent& event);
+    void OnFaultSwitch(wxCommandEvent& event);
+    void OnHangUp(wxCommandEvent& event);
+    void OnClearLog(wxCommandEvent& event);
+    void OnSaveLog(wxCommandEvent& event);
+
+    VirtualBoard& board_;
+    std::shared_ptr<Relay> relay_;
+    WireLog log_;
+    wxTimer timer_;
+
+    LcdPanel* lcd_ = nullptr;
+    LedPanel* leds_ = nullptr;
+    wxSlider* slider_ = nullptr;
+    wxStaticText* lcdText_ = nullptr;
+    wxStaticText* temperatureText_ = nullptr;
+    wxRadioBox* faults_ = nullptr;
+    wxButton* hangUp_ = nullptr;
+    wxStaticText* lineText_ = nullptr;
+    WireLogView* logView_ = nullptr;
+
+    double shownTemperature_ = -1000;
+    LineSettings shownLine_{};
+    bool lineShown_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,45 @@
+#include "sim/window/lcd_cells.h"
+
+#include "sim/lcd_charset.h"
+
+namespace sim {
+namespace {
+
+constexpr int kLineLength = 40;  // DDRAM positions of a line in two-line mode
+
+// The visible cell of the address counter, if the window shows it.
+std::optional<LcdCells::Cell> CellAt(std::uint8_t address, int shift) {
+    const int row = (address & 0x40) ? 1 : 0;
+    const int position = address & 0x3F;
+    if (position >= kLineLength) return std::nullopt;
+    const int column = (position - shift % kLineLength + kLineLength) % kLineLength;
+    if (column >= LcdCells::kColumns) return std::nullopt;
+    return LcdCells::Cell{row, column};
+}
+
+}  // namespace
+
+std::string LcdCells::Row(int row) const {
+    std::string out;
+    for (const std::string& g : glyphs[static_cast<std::size_t>(row)]) out += g;
+    return out;
+}
+
+LcdCells VisibleCells(const BoardState& state) {
+    LcdCells cells;
+    if (!state.displayOn) return cells;
+    const std::string* lines[LcdCells::kRows] = {&state.line1, &state.line2};
+    for (int r = 0; r < LcdCells::kRows; ++r) {
+        for (int c = 0; c < LcdCells::kColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(c);
+            const auto code = i < lines[r]->size() ? static_cast<std::uint8_t>((*lines[r])[i]) : std::uint8_t{' '};
+            cells.glyphs[static_cast<std::size_t>(r)][i] = LcdCharacterUtf8(code);
+        }
+    }
+    const auto at = CellAt(state.addressCounter, state.displayShift);
+    if (state.cursorOn) cells.cursor = at;
+    if (state.blinkOn) cells.blink = at;
+    return cells;
+}
+
+}  // namespace sim

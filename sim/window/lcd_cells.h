@@ -1,0 +1,27 @@
+#pragma once
+// What the 16x2 module shows, cell by cell, derived from the board's state.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "sim/virtual_board.h"
+
+namespace sim {
+
+struct LcdCells {
+    static constexpr int kRows = 2;
+    static constexpr int kColumns = 16;
+    struct Cell {
+        int row = 0, column = 0;
+    };
+    // UTF-8 glyph of each visible cell; empty while the display is off.
+    std::array<std::array<std::string, kColumns>, kRows> glyphs;
+    std::optional<Cell> cursor;  // the underline, when shown and in view
+    std::optional<Cell> blink;   // the blinking block, when shown and in view
+
+    std::string Row(int row) const;  // the row's glyphs joined
+};
+
+LcdCells VisibleCells(const BoardState& state);
+
+}  // namespace sim

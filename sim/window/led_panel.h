@@ -1,0 +1,22 @@
+#pragma once
+// The four LEDs on PO4-PO7. A pin driven to 0 lights its LED.
+#include <cstdint>
+
+#include <wx/window.h>
+
+namespace sim {
+
+class LedPanel : public wxWindow {
+public:
+    explicit LedPanel(wxWindow* parent);
+
+    void SetOutputs(std::uint8_t outputs);
+    bool IsLit(int pin) const { return (outputs_ & (1u << pin)) == 0; }  // pin 4..7
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    std::uint8_t outputs_ = 0xF0;
+};
+
+}  // namespace sim

@@ -1,0 +1,62 @@
+#include "sim/window/run_window.h"
+
+#include <signal.h>
+
+#include <wx/app.h>
+#include <wx/display.h>
+
+#include "sim/window/board_frame.h"
+
+namespace sim {
+namespace {
+
+void OnStopSignal(int) {
+    if (wxWindow* top = wxTheApp->GetTopWindow())
+        top->Close(true);
+    else
+        wxTheApp->ExitMainLoop();
+}
+
+class BoardWindowApp : public wxApp {
+public:
+    BoardWindowApp(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+                   const std::optional<WindowGeometry>& geometry)
+        : board_(board), portName_(portName), start_(start), geometry_(geometry) {}
+
+    // Not wxApp::OnInit: the command line is ours, not wx's.
+    bool OnInit() override {
+        SetAppName("pelidrome-board");
+        auto* frame = new BoardFrame(board_, portName_, start_);
+        if (geometry_) {
+            wxRect r = frame->GetRect();
+            if (geometry_->width > 0) r.SetSize(wxSize(geometry_->width, geometry_->height));
+            if (geometry_->x) r.SetPosition(wxPoint(*geometry_->x, *geometry_->y));
+            frame->SetSize(r);
+        }
+        SetTopWindow(frame);
+        frame->Show();
+        SetSignalHandler(SIGINT, OnStopSignal);
+        SetSignalHandler(SIGTERM, OnStopSignal);
+        return true;
+    }
+
+private:
+    VirtualBoard& board_;
+    std::string portName_;
+    std::chrono::steady_clock::time_point start_;
+    std::optional<WindowGeometry> geometry_;
+};
+
+}  // namespace
+
+bool BoardWindowAvailable() { return true; }
+
+int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+                   const std::optional<WindowGeometry>& geometry, const char* argv0) {
+    wxApp::SetInstance(new BoardWindowApp(board, portName, start, geometry));
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(argv0), nullptr};
+    return wxEntry(argc, argv);
+}
+
+}  // namespace sim

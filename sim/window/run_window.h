@@ -1,0 +1,20 @@
+#pragma once
+// The board window's event loop, for pelidrome-board. Built as a stub when
+// wxWidgets is not available.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "sim/virtual_board.h"
+#include "sim/window/geometry.h"
+
+namespace sim {
+
+bool BoardWindowAvailable();
+
+// Shows the window until it is closed or SIGINT/SIGTERM arrives; returns the
+// exit status (non-zero when no display could be opened).
+int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+                   const std::optional<WindowGeometry>& geometry, const char* argv0);
+
+}  // namespace sim

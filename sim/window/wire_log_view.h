@@ -1,0 +1,22 @@
+#pragma once
+// The wire log as a list that only asks for the rows it shows.
+#include <wx/listctrl.h>
+
+#include "sim/window/wire_log.h"
+
+namespace sim {
+
+class WireLogView : public wxListCtrl {
+public:
+    WireLogView(wxWindow* parent, const WireLog& log);
+
+    // Call after the log changed; follows the newest line if it was in view.
+    void Update();
+
+private:
+    wxString OnGetItemText(long item, long column) const override;
+
+    const WireLog& log_;
+};
+
+}  // namespace sim
