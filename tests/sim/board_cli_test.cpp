@@ -128,7 +128,7 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
 
 TEST(BoardCli, LeavesOnSigtermAndTracesBytes) {
     simtest::TempRuntimeDir runtime;
-    BoardProcess board({"--port", "COM4", "--trace", "--fault", "reject@0"});
+    BoardProcess board({"--headless", "--port", "COM4", "--trace", "--fault", "reject@0"});
     ASSERT_TRUE(board.WaitForOutput("Virtual board on COM4", milliseconds(3000))) << board.Stdout();
     simtest::ProgramSide line(runtime.PortDir() + "/COM4");
     ASSERT_TRUE(line.Write({0xD5}));
@@ -144,9 +144,9 @@ TEST(BoardCli, LeavesOnSigtermAndTracesBytes) {
 
 TEST(BoardCli, ReportsATakenPort) {
     simtest::TempRuntimeDir runtime;
-    BoardProcess first({"--port", "COM2"});
+    BoardProcess first({"--headless", "--port", "COM2"});
     ASSERT_TRUE(first.WaitForOutput("Virtual board on COM2", milliseconds(3000)));
-    BoardProcess second({"--port", "COM2"});
+    BoardProcess second({"--headless", "--port", "COM2"});
     const int status = second.Wait(milliseconds(3000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
@@ -157,7 +157,7 @@ TEST(BoardCli, ReportsAnUntrustedDirectory) {
     simtest::TempRuntimeDir runtime;
     ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0777), 0);
     ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0777), 0);
-    BoardProcess board({});
+    BoardProcess board({"--headless"});
     const int status = board.Wait(milliseconds(3000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
