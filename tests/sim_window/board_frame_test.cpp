@@ -1,0 +1,225 @@
+// The board window in-process, driven by the program's real board link
+// over the virtual board's pty.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/radiobox.h>
+#include <wx/slider.h>
+
+#include "board/board_link.h"
+#include "sim/virtual_board.h"
+#include "sim/window/board_frame.h"
+#include "sim/window/lcd_panel.h"
+#include "sim/window/led_panel.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(3000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+class BoardFrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        board_ = sim::VirtualBoard::Create();
+        ASSERT_TRUE(board_);
+        frame_ = new sim::BoardFrame(*board_, "COM7", std::chrono::steady_clock::now());
+        frame_->Show();
+        port_ = OpenBoardPort(board_->SlavePath().c_str(), 38400);
+        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+    }
+    void TearDown() override {
+        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
+        // The frame goes before the board it shows.
+        frame_->Destroy();
+        EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.IsEmpty(); }));
+        board_.reset();
+    }
+
+    // Simulates a user's change of a control: value first, then its event.
+    void MoveSlider(int position) {
+        frame_->TemperatureSlider().SetValue(position);
+        wxCommandEvent event(wxEVT_SLIDER, frame_->TemperatureSlider().GetId());
+        event.SetInt(position);
+        event.SetEventObject(&frame_->TemperatureSlider());
+        frame_->TemperatureSlider().ProcessWindowEvent(event);
+    }
+    void SelectFault(int index) {
+        wxRadioBox& box = frame_->FaultSwitch();
+        box.SetSelection(index);
+        wxCommandEvent event(wxEVT_RADIOBOX, box.GetId());
+        event.SetInt(index);
+        event.SetEventObject(&box);
+        box.ProcessWindowEvent(event);
+    }
+
+    std::unique_ptr<sim::VirtualBoard> board_;
+    sim::BoardFrame* frame_ = nullptr;
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(BoardFrameTest, TitleCarriesThePortName) {
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), "Pelidrome virtual board — COM7");
+}
+
+struct LcdCase {
+    const char* name;
+    const char* line1;
+    const char* line2;
+    const char* row0;  // UTF-8, as the module shows it
+    const char* row1;
+    int cursorRow, cursorColumn;  // -1: not in view
+};
+
+class LcdCases : public BoardFrameTest, public testing::WithParamInterface<LcdCase> {};
+
+TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
+    const LcdCase& c = GetParam();
+    // Until the program's first update the firmware leaves the display off.
+    EXPECT_EQ(frame_->Lcd().Cells().Row(0), "");
+    ASSERT_TRUE(UpdateLcd(port_, c.line1, c.line2));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(1) == c.row1; }))
+        << "row 1 [" << frame_->Lcd().Cells().Row(1) << "]";
+    const sim::LcdCells& cells = frame_->Lcd().Cells();
+    EXPECT_EQ(cells.Row(0), c.row0);
+    if (c.cursorRow < 0) {
+        EXPECT_FALSE(cells.cursor.has_value());
+    } else {
+        ASSERT_TRUE(cells.cursor.has_value());
+        EXPECT_EQ(cells.cursor->row, c.cursorRow);
+        EXPECT_EQ(cells.cursor->column, c.cursorColumn);
+    }
+    EXPECT_FALSE(cells.blink.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardFrame, LcdCases,
+    testing::Values(
+        // Both lines full: the address counter is past the visible 16 columns.
+        LcdCase{"Greeting", "    Welcome!    ", " Holvarenta Ltd.", "    Welcome!    ", " Holvarenta Ltd.", -1, -1},
+        // The board's own character set, and the cursor after a short line.
+        LcdCase{"CharacterSet", "\x5C\xB1\xDD\x7E\x7F\xE4", "25.0\xDF" "C", "¥ｱﾝ→←μ          ",
+                "25.0°C          ", 1, 6},
+        // Text past column 16 stays in display RAM, out of view.
+        LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1, 0}),
+    [](const testing::TestParamInfo<LcdCase>& info) { return info.param.name; });
+
+TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
+    ASSERT_TRUE(UpdateLcd(port_, "Hello", "World"));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).rfind("Hello", 0) == 0; }));
+    ASSERT_EQ(LcdWriteInstruction(port_, 0x08), BOARD_OK);  // display off, RAM kept
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).empty(); }));
+    EXPECT_FALSE(frame_->Lcd().Cells().cursor.has_value());
+}
+
+TEST_F(BoardFrameTest, OutputByteLightsTheLedsOfItsZeroBits) {
+    struct {
+        std::uint8_t byte;
+        bool lit[4];  // PO4..PO7
+    } cases[] = {
+        {0x50, {false, true, false, true}},
+        {0x00, {true, true, true, true}},
+        {0xE0, {true, false, false, false}},
+        {0xF0, {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "output byte 0x" << std::hex << int(c.byte));
+        ASSERT_EQ(WritePort(port_, c.byte), BOARD_OK);
+        ASSERT_TRUE(PumpUntil([&] { return board_->State().outputs == c.byte; }));
+        frame_->PollBoard();
+        for (int pin = 4; pin <= 7; ++pin) EXPECT_EQ(frame_->Leds().IsLit(pin), c.lit[pin - 4]) << "PO" << pin;
+    }
+}
+
+TEST_F(BoardFrameTest, SliderSetsTheNextSample) {
+    for (int position : {-300, -123, 0, 800}) {
+        SCOPED_TRACE(testing::Message() << "slider at " << position);
+        MoveSlider(position);
+        std::uint32_t sample = 0;
+        ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+        EXPECT_EQ(sample, sim::SampleForTemperature(position / 10.0));
+        EXPECT_NEAR(TemperatureFromAdc(sample), position / 10.0, 0.05);
+    }
+}
+
+TEST_F(BoardFrameTest, SliderFollowsATemperatureSetElsewhere) {
+    board_->SetTemperature(42.5);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->TemperatureSlider().GetValue() == 425; }));
+}
+
+TEST_F(BoardFrameTest, FaultSwitchChangesTheNextReply) {
+    struct {
+        int index;
+        const char* label;
+        BoardResult result;
+    } cases[] = {
+        {2, "reject every byte", BOARD_REJECTED},
+        {0, "normal", BOARD_OK},
+        {3, "repeat once", BOARD_OK},  // the protocol re-sends and is then accepted
+        {1, "answer nothing", BOARD_NO_REPLY},
+        {0, "normal again", BOARD_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SelectFault(c.index);
+        const std::size_t before = board_->ReceivedCount();
+        EXPECT_EQ(SendByte(port_, CMD_LCD_START), c.result);
+        if (c.index == 3) {
+            EXPECT_EQ(board_->ReceivedCount(), before + 2) << "the byte was not asked for again";
+        }
+    }
+}
+
+TEST_F(BoardFrameTest, HangUpClosesTheLineAndSaysSo) {
+    ASSERT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+    EXPECT_TRUE(frame_->HangUpButton().IsEnabled());
+    wxCommandEvent click(wxEVT_BUTTON, frame_->HangUpButton().GetId());
+    click.SetEventObject(&frame_->HangUpButton());
+    frame_->HangUpButton().ProcessWindowEvent(click);
+    EXPECT_TRUE(frame_->LineText().StartsWith("Line closed")) << frame_->LineText();
+    EXPECT_FALSE(frame_->HangUpButton().IsEnabled());
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+}
+
+TEST_F(BoardFrameTest, ShowsTheLineSettingsTheProgramConfigured) {
+    // The pty's own defaults (XON/XOFF on, cooked) show until the program's open.
+    ASSERT_TRUE(PumpUntil([&] { return frame_->LineText().Contains("XON/XOFF: output off, input off; raw"); }))
+        << frame_->LineText();
+    EXPECT_TRUE(frame_->LineText().StartsWith("38400 bit/s, 8 data bits")) << frame_->LineText();
+    EXPECT_TRUE(frame_->LineText().Contains("parity check on")) << frame_->LineText();
+    // A re-open at another speed shows on the next poll.
+    CloseBoardPort(port_);
+    port_ = OpenBoardPort(board_->SlavePath().c_str(), 4800);
+    ASSERT_NE(port_, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("4800 bit/s"); })) << frame_->LineText();
+}
+
+TEST_F(BoardFrameTest, WireLogListsBothDirections) {
+    ASSERT_EQ(WritePort(port_, 0x5A), BOARD_OK);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Log().Lines().size() >= 4; }));
+    const auto& lines = frame_->Log().Lines();
+    const char* expected[][2] = {{"PC→board", "DD"}, {"board→PC", "FA"}, {"PC→board", "5A"}, {"board→PC", "FA"}};
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i].direction, expected[i][0]) << "line " << i;
+        EXPECT_EQ(lines[i].byte, expected[i][1]) << "line " << i;
+    }
+}
+
+}  // namespace
