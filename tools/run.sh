@@ -14,9 +14,18 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
+# The board's window takes the right half of the screen, the program's dialog
+# is moved to the middle of the left half, so both are seen side by side.
+screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !n++ {print $2}') || true
+width=${screen%x*}
+height=${screen#*x}
+placement=()
+if [[ "$width" =~ ^[0-9]+$ && "$height" =~ ^[0-9]+$ ]]; then
+  placement=(--geometry "$((width / 2))x$((height - 80))+$((width / 2))+0")
+fi
+
 log=$(mktemp)
-# The board's report of what the program does goes to this terminal too.
-"$dir/sim/pelidrome-board" --port COM1 --headless > >(tee "$log") 2>&1 &
+"$dir/sim/pelidrome-board" --port COM1 "${placement[@]}" > >(tee "$log") 2>&1 &
 board=$!
 trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true; rm -f "$log"' EXIT
 
@@ -31,6 +40,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -q "on COM1" "$log" || { echo "The virtual board did not start." >&2; exit 1; }
+
+# Moves the program's dialog once it is shown, from the side: the program
+# stays in the foreground, where Ctrl+C reaches it.
+place_program() {
+  local window x y
+  window=$(timeout 10 xdotool search --sync --onlyvisible --classname '^Pelidrome$' 2>/dev/null | head -n 1) || return 0
+  [ -n "$window" ] || return 0
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  x=$(( (width / 2 - WIDTH) / 2 )); y=$(( (height - HEIGHT) / 2 ))
+  xdotool windowmove "$window" "$(( x > 0 ? x : 0 ))" "$(( y > 0 ? y : 0 ))" 2>/dev/null || true
+}
+[ ${#placement[@]} -gt 0 ] && place_program &
 
 status=0
 "$dir/app/Pelidrome" || status=$?

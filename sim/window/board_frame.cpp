@@ -32,14 +32,14 @@ wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 bool LineOpen(const LineSettings& s) { return s.dataBits != 0; }
 
 wxString DescribeLine(const LineSettings& s) {
-    if (!LineOpen(s)) return Utf8("Line closed (hung up): the program gets an I/O error");
+    if (!LineOpen(s)) return Utf8("Line closed (hung up)\nThe program gets an I/O error on every read and write.");
     // A pty drops PARENB but keeps INPCK: the check shows what was asked.
     wxString parity = s.parityEnabled ? (s.parityOdd ? "odd parity" : "even parity") : "no parity bit";
     if (s.parityCheck) parity += s.parityEnabled ? " (checked)" : " (the pty drops it), parity check on";
     wxString text = wxString::Format("%u bit/s, %d data bits, %s, %d stop bit%s\n", s.baud, s.dataBits, parity,
                                      s.twoStopBits ? 2 : 1, s.twoStopBits ? "s" : "");
     text += wxString::Format("XON/XOFF: output %s, input %s; %s", s.xonXoffOut ? "ON" : "off",
-                             s.xonXoffIn ? "ON" : "off", s.raw ? "raw" : "NOT raw (line discipline active)");
+                             s.xonXoffIn ? "ON" : "off", s.raw ? "raw" : "not raw");
     return text;
 }
 
@@ -121,7 +121,8 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
 
     lcd_ = new LcdPanel(panel);
     column->Add(lcd_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
-    lcdText_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    lcdText_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     column->Add(lcdText_, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* outputs = new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs PO4-PO7 (lit when the bit is 0)");
