@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
         board.reset();  // removes the registration
         std::printf("Virtual board stopped\n");
-        return status;
+        return status == 0 ? 0 : 1;
     }
     if (!args.headless) std::fprintf(stderr, "pelidrome-board: built without a window, running headless\n");
     sim::BoardState shown = board->State();

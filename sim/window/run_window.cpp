@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <memory>
+
 #include <wx/app.h>
-#include <wx/display.h>
+#include <wx/log.h>
 
 #include "sim/window/board_frame.h"
 
@@ -53,10 +55,15 @@ bool BoardWindowAvailable() { return true; }
 
 int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
                    const std::optional<WindowGeometry>& geometry, const char* argv0) {
+    // A failed start (no display) is reported on stderr: the toolkit's own
+    // error box would need the display it lacks, and abort.
+    wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new BoardWindowApp(board, portName, start, geometry));
     int argc = 1;
     char* argv[] = {const_cast<char*>(argv0), nullptr};
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    delete wxLog::SetActiveTarget(nullptr);
+    return status;
 }
 
 }  // namespace sim

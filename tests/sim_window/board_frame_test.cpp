@@ -87,6 +87,8 @@ struct LcdCase {
     int cursorRow, cursorColumn;  // -1: not in view
 };
 
+void PrintTo(const LcdCase& c, std::ostream* os) { *os << c.name; }
+
 class LcdCases : public BoardFrameTest, public testing::WithParamInterface<LcdCase> {};
 
 TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
