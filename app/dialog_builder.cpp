@@ -105,7 +105,7 @@ void WidenCheckBox(wxDialog& dialog, wxWindow* checkBox) {
     int limit = rect.x + wanted;
     for (const wxWindow* other : dialog.GetChildren()) {
         const wxRect r = other->GetRect();
-        if (other == checkBox || wxDynamicCast(other, wxStaticBox)) continue;
+        if (other == checkBox || dynamic_cast<const wxStaticBox*>(other)) continue;
         const bool sameRow = r.y < rect.GetBottom() && rect.y < r.GetBottom();
         if (sameRow && r.x > rect.x) limit = std::min(limit, r.x);
     }
@@ -138,7 +138,7 @@ bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTem
         if (control && (item.style & res::kDisabled)) control->Disable();
     }
     for (wxWindow* child : dialog.GetChildren()) {
-        if (wxDynamicCast(child, wxCheckBox)) WidenCheckBox(dialog, child);
+        if (dynamic_cast<const wxCheckBox*>(child)) WidenCheckBox(dialog, child);
     }
     dialog.SetClientSize(dialog.ConvertDialogToPixels(wxSize(dialogTemplate.cx, dialogTemplate.cy)));
     return true;

@@ -178,7 +178,7 @@ void CMainDialog::OnCharHook(wxKeyEvent& event) {
             // The LCD box keeps Enter for a new line and a focused button is
             // pressed; anywhere else Enter is the default OK command.
             const wxWindow* focus = FindFocus();
-            if (focus == LcdBox() || wxDynamicCast(focus, wxButton)) break;
+            if (focus == LcdBox() || dynamic_cast<const wxButton*>(focus)) break;
             OnOK();
             return;
         }

@@ -39,8 +39,8 @@ void InstallCompactCss() {
 }
 
 bool IsBackground(const wxObject* object, const wxDialog& dialog) {
-    return object == &dialog || wxDynamicCast(object, wxStaticText) || wxDynamicCast(object, wxStaticBox) ||
-           wxDynamicCast(object, wxStaticBitmap);
+    return object == &dialog || dynamic_cast<const wxStaticText*>(object) || dynamic_cast<const wxStaticBox*>(object) ||
+           dynamic_cast<const wxStaticBitmap*>(object);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -17,6 +20,7 @@
 namespace {
 
 int g_result = 1;
+bool g_testsRan = false;
 
 // A display of this process's own (Xvfb picks a free number), so that
 // windows of tests running in parallel never cover each other or take each
@@ -24,8 +28,24 @@ int g_result = 1;
 class PrivateDisplay {
 public:
     PrivateDisplay() {
+        // A server started beside many others now and then reports a number
+        // nobody can connect to; then another one is started.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::string display = Start();
+            if (display.empty()) break;
+            if (std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0) {
+                setenv("DISPLAY", display.c_str(), 1);
+                return;
+            }
+            Stop();
+        }
+    }
+    ~PrivateDisplay() { Stop(); }
+
+private:
+    std::string Start() {
         int ready[2];
-        if (pipe(ready) != 0) return;
+        if (pipe(ready) != 0) return {};
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
@@ -41,15 +61,17 @@ public:
         char number[16] = {};
         const ssize_t n = pid_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
         close(ready[0]);
-        if (n > 0) setenv("DISPLAY", (std::string(":") + std::string(number, n - (number[n - 1] == '\n'))).c_str(), 1);
+        if (n <= 0) return {};
+        return ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
     }
-    ~PrivateDisplay() {
+
+    void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
-private:
     pid_t pid_ = -1;
 };
 
@@ -57,6 +79,7 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override {
         CallAfter([this] {
+            g_testsRan = true;
             g_result = RUN_ALL_TESTS();
             ExitMainLoop();
         });
@@ -69,6 +92,7 @@ public:
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 int main(int argc, char** argv) {
+    const std::vector<char*> originalArgs(argv, argv + argc + 1);
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
@@ -78,9 +102,20 @@ int main(int argc, char** argv) {
     if (!mkdtemp(runtimeDir)) return 1;
     setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
 
-    PrivateDisplay display;
     testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(std::chrono::seconds(60)));
-    wxEntry(argc, argv);
+    {
+        PrivateDisplay display;
+        wxEntry(argc, argv);
+    }
     std::filesystem::remove_all(runtimeDir);
+    // Rarely GTK cannot open a display that was just started beside many
+    // others; the whole process then starts again.
+    const char* restarts = getenv("PELIDROME_TEST_RESTARTS");
+    const int restartCount = restarts ? std::atoi(restarts) : 0;
+    if (!g_testsRan && restartCount < 3) {
+        std::fprintf(stderr, "no display; starting again\n");
+        setenv("PELIDROME_TEST_RESTARTS", std::to_string(restartCount + 1).c_str(), 1);
+        execv("/proc/self/exe", originalArgs.data());
+    }
     return g_result;
 }

@@ -114,7 +114,7 @@ int RunModal(wxDialog& dialog, const std::function<void()>& script) {
 }
 
 void Click(wxWindow* control) {
-    if (auto* checkBox = wxDynamicCast(control, wxCheckBox)) {
+    if (auto* checkBox = dynamic_cast<wxCheckBox*>(control)) {
         checkBox->SetValue(!checkBox->GetValue());
         wxCommandEvent event(wxEVT_CHECKBOX, checkBox->GetId());
         event.SetInt(checkBox->GetValue());

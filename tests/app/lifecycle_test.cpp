@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,16 +37,18 @@ extern "C" int close(int fd) {
 
 namespace {
 
-// Types a key into `target`, or into whatever has the focus when `target` is
-// a top-level window.
-void TypeKey(wxWindow* target, int key) {
-    if (!target->IsTopLevel()) target->SetFocus();
-    PumpFor(100ms);
+// Types a key into `target` (or into whatever has the focus when `target` is
+// a top-level window), then processes events until `done` or a second passed.
+void TypeKey(wxWindow* target, int key, const std::function<bool()>& done = [] { return false; }) {
+    if (!target->IsTopLevel()) {
+        target->SetFocus();
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == target; }, 3s)) << "no focus";
+    }
     wxUIActionSimulator sim;
     sim.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(2, 2));
     PumpFor(50ms);
     sim.Char(key);
-    PumpFor(200ms);
+    PumpUntil(done, 1s);
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ TEST(MainDialog, StartsWithTheDefaults) {
     DialogCatcher catcher;
     AppRig rig;
     RunModal(*rig.dialog, [&] {
-        PumpFor(100ms);
+        PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 3s);
         EXPECT_EQ(rig.dialog->GetTitle(), "Pelidrome");
         EXPECT_EQ(rig.Get<wxChoice>(IDC_PORT)->GetStringSelection(), "COM1");
         EXPECT_EQ(rig.Get<wxChoice>(IDC_SPEED)->GetStringSelection(), "38400");
@@ -101,16 +104,16 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
             if (item.kind != res::ControlKind::StaticText) {
                 EXPECT_EQ(rect.y, origin.y);
             }
-            if (!wxDynamicCast(child, wxStaticText) && !wxDynamicCast(child, wxTextCtrl)) {  // text may scroll
+            if (!dynamic_cast<const wxStaticText*>(child) && !dynamic_cast<const wxTextCtrl*>(child)) {  // text may scroll
                 EXPECT_LE(child->GetBestSize().y, rect.height);
                 // A closed list may cut a long device path, as on Windows.
-                if (!wxDynamicCast(child, wxChoice)) {
+                if (!dynamic_cast<const wxChoice*>(child)) {
                     EXPECT_LE(child->GetBestSize().x, rect.width);
                 }
             }
-            if (wxDynamicCast(child, wxStaticBox)) continue;
+            if (dynamic_cast<const wxStaticBox*>(child)) continue;
             for (const wxWindow* other : children) {
-                if (other == child || wxDynamicCast(other, wxStaticBox)) continue;
+                if (other == child || dynamic_cast<const wxStaticBox*>(other)) continue;
                 EXPECT_FALSE(rect.Intersects(other->GetRect()))
                     << "overlaps " << other->GetLabel() << " (id " << other->GetId() << ")";
             }
@@ -139,7 +142,7 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
          [](CMainDialog& d) {
              d.FindWindow(IDC_CONNECT)->SetFocus();
              Click(d.FindWindow(IDC_CONNECT));
-             TypeKey(&d, WXK_ESCAPE);
+             TypeKey(&d, WXK_ESCAPE, [&d] { return !d.IsModal(); });
          },
          wxID_CANCEL},
     };
@@ -151,7 +154,8 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
         const int result = RunModal(*rig.dialog, [&] {
             rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->SetValue("ab");
             rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->SetInsertionPointEnd();
-            if (c.key) TypeKey(rig.dialog->FindWindow(c.focus), c.key);
+            const auto ended = [&] { return !rig.dialog->IsModal(); };
+            if (c.key) TypeKey(rig.dialog->FindWindow(c.focus), c.key, ended);
             if (c.act) c.act(*rig.dialog);
             PumpFor(100ms);
             openAfter = rig.dialog->IsModal();
@@ -174,7 +178,9 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
 TEST(MainDialog, F1SaysThereIsNoHelpFile) {
     DialogCatcher catcher;
     AppRig rig;
-    RunModal(*rig.dialog, [&] { TypeKey(rig.dialog->FindWindow(IDCANCEL), WXK_F1); });
+    RunModal(*rig.dialog, [&] {
+        TypeKey(rig.dialog->FindWindow(IDCANCEL), WXK_F1, [&] { return !catcher.messages.empty(); });
+    });
     ASSERT_EQ(catcher.messages.size(), 1u);
     EXPECT_EQ(catcher.messages[0].caption, ExpectedCaption());
     EXPECT_EQ(catcher.messages[0].text,
@@ -192,7 +198,7 @@ TEST(AboutBox, OpensFromTheAboutCommandWhileThePollCarriesOn) {
         rig.board->ClearTrace();
         PumpFor(2300ms);
         pollsDuringAbout = CountByte(rig.board->Received(), 0xD3);
-        TypeKey(about.FindWindow(IDOK), WXK_ESCAPE);
+        TypeKey(about.FindWindow(IDOK), WXK_ESCAPE, [&] { return !about.IsModal(); });
     };
     RunModal(*rig.dialog, [&] {
         Click(rig.Get<wxButton>(IDC_CONNECT));
