@@ -1,11 +1,7 @@
 // Start-up state, layout, ending the dialog, the About box, help, and the
 // port's close on the way out.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -21,19 +17,10 @@
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
+#include "tests/app/close_counter.h"
 #include "tests/app/gui_test_support.h"
 
 using namespace std::chrono_literals;
-
-// Counts close() per descriptor, to see how often the dialog closes its port.
-namespace {
-std::array<std::atomic<int>, 1024> g_closes{};
-}
-
-extern "C" int close(int fd) {
-    if (fd >= 0 && fd < static_cast<int>(g_closes.size())) ++g_closes[fd];
-    return static_cast<int>(syscall(SYS_close, fd));
-}
 
 namespace {
 
@@ -223,15 +210,14 @@ TEST(MainDialog, ClosesThePortExactlyOnce) {
         int fd = -1;
         catcher.onMessage = [&] { fd = rig.dialog->m_hPort.fd; };
         RunModal(*rig.dialog, [&] {
-            for (auto& count : g_closes) count = 0;
+            ResetCloseCounts();
             Click(rig.Get<wxButton>(IDC_CONNECT));
             if (boardAnswers) fd = rig.dialog->m_hPort.fd;
         });
         ASSERT_GE(fd, 0);
-        ASSERT_LT(fd, static_cast<int>(g_closes.size()));
-        EXPECT_EQ(g_closes[fd], boardAnswers ? 0 : 1);
+        EXPECT_EQ(CloseCount(fd), boardAnswers ? 0 : 1);
         delete rig.dialog;
         rig.dialog = nullptr;
-        EXPECT_EQ(g_closes[fd], 1);
+        EXPECT_EQ(CloseCount(fd), 1);
     }
 }

@@ -1,0 +1,300 @@
+// The real dialog against a board that hangs up, answers late, wrongly or not
+// at all: what the user is told, what state the dialog is left in, and that
+// the port is closed exactly once on the way out.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "res/resource_ids.h"
+#include "tests/app/app_rig.h"
+#include "tests/app/close_counter.h"
+#include "tests/app/gui_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using Kind = sim::Fault::Kind;
+
+const wxString kCommError = wxString::FromUTF8("通信エラーが発生しました。");
+constexpr char kGreeting1[] = "    Welcome!    ";
+constexpr char kGreeting2[] = " Holvarenta Ltd.";
+constexpr char kApplyText[] = "Apply text\nsecond line";
+
+bool Connected(const AppRig& rig) {
+    return rig.dialog->m_hPort != INVALID_HANDLE_VALUE && !rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
+           rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
+}
+
+bool Disconnected(const AppRig& rig) {
+    return rig.dialog->m_hPort == INVALID_HANDLE_VALUE && rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
+           !rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
+}
+
+// The first 40 display positions of each LCD line start with the text.
+void ExpectLcdShows(const sim::BoardState& state, const std::string& line1, const std::string& line2) {
+    EXPECT_EQ(state.ddram.substr(0x00, line1.size()), line1);
+    EXPECT_EQ(state.ddram.substr(0x40, line2.size()), line2);
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// ---------------------------------------------------------------------------
+// The adapter pulled while connected.
+
+enum class CloseBy { EscKey, CloseBox };
+
+class Unplugged : public testing::TestWithParam<CloseBy> {};
+
+TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
+    DialogCatcher catcher;
+    AppRig rig;
+    int ticks = 0;
+    rig.dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+        ++ticks;
+        event.Skip();
+    });
+    int fd = -1;
+    Clock::duration closing{};
+    const int result = RunModal(*rig.dialog, [&] {
+        ResetCloseCounts();
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_TRUE(Connected(rig));
+        fd = rig.dialog->m_hPort.fd;
+        ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
+
+        rig.board->HangUp();
+        const int ticksBefore = ticks;
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto wallBefore = Clock::now();
+        PumpFor(3s);
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        // Loose: only a busy loop comes near it.
+        EXPECT_LT(cpu, 0.3 * wall) << cpu << " s of CPU in " << wall << " s";
+        EXPECT_GE(ticks - ticksBefore, 2);
+        EXPECT_EQ(rig.Temperature(), "");
+        EXPECT_TRUE(Connected(rig));
+        EXPECT_EQ(CloseCount(fd), 0);
+
+        const auto start = Clock::now();
+        if (GetParam() == CloseBy::EscKey) {
+            // The focus is still on the Exit button, where Connect left it.
+            wxUIActionSimulator keys;
+            keys.MouseMove(rig.dialog->GetScreenRect().GetPosition() + wxPoint(2, 2));
+            keys.Char(WXK_ESCAPE);
+        } else {
+            rig.dialog->Close();
+        }
+        PumpUntil([&] { return !rig.dialog->IsModal(); }, 2s);
+        closing = Clock::now() - start;
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_LT(closing, 500ms);
+    EXPECT_TRUE(catcher.messages.empty());
+    delete rig.dialog;
+    rig.dialog = nullptr;
+    EXPECT_EQ(CloseCount(fd), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, Unplugged, testing::Values(CloseBy::EscKey, CloseBy::CloseBox),
+                         [](const testing::TestParamInfo<CloseBy>& info) {
+                             return info.param == CloseBy::EscKey ? "EscKey" : "CloseBox";
+                         });
+
+// ---------------------------------------------------------------------------
+// One fault in one handler's exchange.
+
+enum class Phase {
+    Connect,  // during the first LCD update (or the output byte after it)
+    Apply,
+    Tick,
+    Output,  // a check-box click
+};
+
+struct FaultCase {
+    const char* name;
+    Phase phase;
+    sim::Fault fault;  // atByte counts from the handler's first byte
+    bool message;      // "通信エラーが発生しました。" expected
+};
+
+sim::Fault At(Kind kind, std::size_t atByte) {
+    sim::Fault f{};
+    f.kind = kind;
+    f.atByte = atByte;
+    return f;
+}
+
+sim::Fault Repeat(std::size_t atByte, int count) {
+    sim::Fault f = At(Kind::Repeat, atByte);
+    f.count = count;
+    return f;
+}
+
+sim::Fault Garbage(std::size_t atByte, std::uint8_t value) {
+    sim::Fault f = At(Kind::Garbage, atByte);
+    f.value = value;
+    return f;
+}
+
+sim::Fault Late(std::size_t atByte, std::chrono::milliseconds delay) {
+    sim::Fault f = At(Kind::LateReply, atByte);
+    f.delay = delay;
+    return f;
+}
+
+sim::Fault Unasked(std::size_t atByte, Bytes bytes) {
+    sim::Fault f = At(Kind::Unasked, atByte);
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+// Bytes of the greeting's LCD update; the output byte follows.
+const std::size_t kGreetingWire = LcdWire(kGreeting1, kGreeting2).size();
+
+const FaultCase kFaultCases[] = {
+    {"ConnectRejectedFirstByte", Phase::Connect, At(Kind::Reject, 0), true},
+    {"ConnectGarbageMidLine", Phase::Connect, Garbage(9, 0x00), true},
+    // On a command byte: a twice-refused operand leaves the firmware waiting
+    // for it, and the next update's 0xD5 would land on the display instead.
+    {"ConnectRepeatTwice", Phase::Connect, Repeat(3, 2), true},
+    {"ConnectLatePastTimeout", Phase::Connect, Late(20, 2300ms), true},
+    {"ConnectSilenceMidUpdate", Phase::Connect, At(Kind::Silence, 40), true},
+    {"ConnectHangUpMidUpdate", Phase::Connect, At(Kind::HangUp, 30), true},
+    {"ConnectRepeatOnce", Phase::Connect, Repeat(10, 1), false},
+    {"ConnectLateUnderTimeout", Phase::Connect, Late(6, 300ms), false},
+    {"ConnectUnaskedBytes", Phase::Connect, Unasked(6, {0xFA, 0xF1, 0xFE}), false},
+    {"ConnectOutputByteRejected", Phase::Connect, At(Kind::Reject, kGreetingWire + 1), false},
+    {"ApplyRejectedMidText", Phase::Apply, At(Kind::Reject, 12), true},
+    {"ApplyGarbageToSecondLineAddress", Phase::Apply, Garbage(3 + 2 * 10 + 1, 0x41), true},
+    {"ApplyRepeatTwice", Phase::Apply, Repeat(0, 2), true},
+    {"ApplyLatePastTimeout", Phase::Apply, Late(7, 2300ms), true},
+    {"ApplySilenceMidUpdate", Phase::Apply, At(Kind::Silence, 25), true},
+    {"ApplyRepeatOnce", Phase::Apply, Repeat(5, 1), false},
+    {"ApplyUnaskedBytes", Phase::Apply, Unasked(2, {0xFA}), false},
+    {"TickShortAdc", Phase::Tick, At(Kind::ShortAdc, 1), false},
+    {"TickGarbage", Phase::Tick, Garbage(0, 0x55), false},
+    {"TickSilence", Phase::Tick, At(Kind::Silence, 0), false},
+    {"OutputRejected", Phase::Output, At(Kind::Reject, 1), false},
+    {"OutputSilence", Phase::Output, At(Kind::Silence, 0), false},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogFault : public testing::TestWithParam<FaultCase> {};
+
+// Waits until a reply held back past the time-out has gone out, so the
+// check of the next exchange sees a quiet line.
+void LetLateReplyPass(const sim::Fault& fault) {
+    if (fault.kind == Kind::LateReply && fault.delay > 2s) PumpFor(fault.delay - 2s + 200ms);
+}
+
+TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
+    const FaultCase& c = GetParam();
+    DialogCatcher catcher;
+    AppRig rig;
+    sim::Fault fault = c.fault;
+    int finalFd = -1;
+    RunModal(*rig.dialog, [&] {
+        ResetCloseCounts();
+        if (c.phase == Phase::Connect) {
+            rig.board->AddFault(fault);
+            int fdDuringBox = -1;
+            catcher.onMessage = [&] { fdDuringBox = rig.dialog->m_hPort.fd; };
+            Click(rig.Get<wxButton>(IDC_CONNECT));
+            if (c.message) {
+                ASSERT_EQ(catcher.messages.size(), 1u);
+                EXPECT_EQ(catcher.messages[0].text, kCommError);
+                EXPECT_TRUE(Disconnected(rig));
+                EXPECT_EQ(CloseCount(fdDuringBox), 1);
+                if (fault.kind == Kind::HangUp) return;
+                // The next Connect starts afresh on a healed board.
+                LetLateReplyPass(fault);
+                rig.board->ClearFaults();
+                rig.board->ClearTrace();
+                ResetCloseCounts();
+                Click(rig.Get<wxButton>(IDC_CONNECT));
+                EXPECT_EQ(rig.board->Received(), [] {
+                    Bytes wire = LcdWire(kGreeting1, kGreeting2);
+                    wire.insert(wire.end(), {0xDD, 0xF0});
+                    return wire;
+                }());
+            }
+            ASSERT_TRUE(Connected(rig));
+            EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+            ExpectLcdShows(rig.board->State(), kGreeting1, kGreeting2);
+            finalFd = rig.dialog->m_hPort.fd;
+            return;
+        }
+
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_TRUE(Connected(rig));
+        finalFd = rig.dialog->m_hPort.fd;
+        ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
+        const wxString temperature = rig.Temperature();
+        fault.atByte += rig.board->ReceivedCount();
+
+        switch (c.phase) {
+            case Phase::Apply:
+                rig.SetLcdText(kApplyText);
+                rig.board->AddFault(fault);
+                Click(rig.Get<wxButton>(IDC_APPLY));
+                ASSERT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+                if (c.message) {
+                    EXPECT_EQ(catcher.messages[0].text, kCommError);
+                }
+                EXPECT_TRUE(Connected(rig));
+                if (!c.message) ExpectLcdShows(rig.board->State(), "Apply text", "second line");
+                // The port stays open and the next Apply goes through.
+                LetLateReplyPass(fault);
+                rig.board->ClearFaults();
+                rig.board->ClearTrace();
+                Click(rig.Get<wxButton>(IDC_APPLY));
+                EXPECT_EQ(rig.board->Received(), LcdWire("Apply text", "second line"));
+                ExpectLcdShows(rig.board->State(), "Apply text", "second line");
+                break;
+            case Phase::Tick:
+                rig.board->AddFault(fault);
+                EXPECT_TRUE(PumpUntil([&] { return rig.Temperature().empty(); }, 5s));
+                rig.board->ClearFaults();
+                EXPECT_TRUE(PumpUntil([&] { return rig.Temperature() == temperature; }, 5s));
+                break;
+            case Phase::Output:
+                rig.board->AddFault(fault);
+                Click(rig.Get<wxCheckBox>(IDC_PO6));
+                EXPECT_EQ(rig.board->State().outputs, 0xF0);
+                rig.board->ClearFaults();
+                Click(rig.Get<wxCheckBox>(IDC_PO4));
+                EXPECT_EQ(rig.board->State().outputs, 0xA0);
+                break;
+            case Phase::Connect: break;
+        }
+        EXPECT_TRUE(Connected(rig));
+        EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+        EXPECT_EQ(CloseCount(finalFd), 0);
+    });
+    delete rig.dialog;
+    rig.dialog = nullptr;
+    if (finalFd >= 0) {
+        EXPECT_EQ(CloseCount(finalFd), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, DialogFault, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
