@@ -91,6 +91,7 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxR
         case ControlKind::AutoCheckBox:
             return new wxCheckBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
         case ControlKind::Edit:
+            if (item.style & res::kMultiLine) return CreateMultiLineEdit(dialog, item.id, text, box, EditStyle(item.style));
             return new wxTextCtrl(&dialog, item.id, text, box.GetPosition(), box.GetSize(), EditStyle(item.style));
     }
     return nullptr;

@@ -73,7 +73,7 @@ void CMainDialog::OnInitDialog() {
     for (const char* entry : res::kSpeedEntries) speed->Append(entry);
     TransferDataToWindow();
 
-    const std::string_view aboutText = res::LoadString(IDS_ABOUTBOX);
+    const std::string_view aboutText = res::LoadStringResource(IDS_ABOUTBOX);
     if (!aboutText.empty()) InstallAboutEntry(*this, FromUtf8(aboutText));
 
     SetIcons(m_hIcon);
@@ -121,7 +121,7 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
     }
     if (!UpdateLcd()) {
         // The box comes first: ticks during it still poll the open port.
-        ShowWarning(this, res::LoadString(IDS_COMM_ERROR));
+        ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
         CloseBoardPort(m_hPort);
         m_hPort = INVALID_HANDLE_VALUE;
         return;
@@ -137,7 +137,7 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
 
 void CMainDialog::OnApply(wxCommandEvent&) {
     if (m_hPort == INVALID_HANDLE_VALUE) return;
-    if (!UpdateLcd()) ShowWarning(this, res::LoadString(IDS_COMM_ERROR));
+    if (!UpdateLcd()) ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
 }
 
 void CMainDialog::OnCmdMsg(wxCommandEvent& event) {

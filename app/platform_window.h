@@ -1,9 +1,12 @@
 #pragma once
-// What the window system does differently: where the About entry lives and
-// how the template's control heights are kept.
+// What the window system does differently: where the About entry lives,
+// how the template's control heights are kept and how a multi-line edit box
+// gets the template's look.
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxDialog;
+class wxTextCtrl;
 
 // Adds the About entry (command IDM_ABOUTBOX, sent to the dialog as a menu
 // event): the system menu on Windows, a context menu on the dialog's
@@ -12,3 +15,7 @@ void InstallAboutEntry(wxDialog& dialog, const wxString& text);
 
 // Lets buttons, lists, entries and check boxes fit the template's heights.
 void PrepareCompactControls(wxDialog& dialog);
+
+// A multi-line edit box with the given wx style, without the scroll bars a
+// native multi-line box would add: the template gives it none.
+wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style);

@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
@@ -61,4 +62,8 @@ void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
 void PrepareCompactControls(wxDialog& dialog) {
     InstallCompactCss();
     gtk_widget_set_name(GTK_WIDGET(dialog.GetHandle()), kCompactName);
+}
+
+wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style) {
+    return new wxTextCtrl(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
 }

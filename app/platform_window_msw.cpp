@@ -2,9 +2,24 @@
 // already fit the template's heights.
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/msw/wrapwin.h>
 
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
+
+namespace {
+
+// wx gives every multi-line box a vertical scroll bar, and a horizontal one
+// with horizontal auto-scroll; the template's box has neither.
+class BareMultiLineEdit : public wxTextCtrl {
+public:
+    WXDWORD MSWGetStyle(long style, WXDWORD* exstyle) const override {
+        return wxTextCtrl::MSWGetStyle(style, exstyle) & ~(WS_HSCROLL | WS_VSCROLL | ES_AUTOVSCROLL);
+    }
+};
+
+}  // namespace
 
 void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
     wxMenu* systemMenu = dialog.MSWGetSystemMenu();
@@ -14,3 +29,10 @@ void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
 }
 
 void PrepareCompactControls(wxDialog&) {}
+
+wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style) {
+    // Created in two steps, so that Create sees the override.
+    auto* edit = new BareMultiLineEdit;
+    edit->Create(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
+    return edit;
+}

@@ -5,8 +5,9 @@
 namespace res {
 
 // The string-table entry with this ID (UTF-8), or "" when there is none,
-// as LoadString leaves an empty string.
-std::string_view LoadString(unsigned id);
+// as LoadString leaves an empty string. (Not named LoadString: windows.h
+// makes that a macro.)
+std::string_view LoadStringResource(unsigned id);
 
 // Shown when the serial port cannot be opened. A text constant of the
 // program, not a string-table entry.

@@ -2,26 +2,15 @@
 # Runs a Windows test program under Wine against the virtual board:
 #   tools/test-wine.sh build-win/tests/win32/win32_board_link_tests.exe [ARGS...]
 # Wine's COM1 is a symlink that wine_board_peer (the Linux side of the tests)
-# points at a fresh board pty whenever a test asks; COM8 is /dev/null (no
-# serial device) and COM9 a path that does not exist, like an unplugged
-# USB adapter. The prefix is kept in
-# the cache between runs.
+# points at a fresh board pty whenever a test asks (tools/wine-prefix.sh has
+# the prefix, kept in the cache between runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 TEST.exe [ARGS...]" >&2; exit 2; }
 exe=$(realpath "$1")
 shift
 
-cache=${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$cache/wine-prefix
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$cache"
-
-# One run at a time per prefix: the runs would share COM1.
-exec 9>"$cache/wine-prefix.lock"
-flock 9
+. "$root/tools/wine-prefix.sh"
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/pelidrome-wine.XXXXXX")
 peer_pid=""
@@ -32,6 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+wine_prefix_ready "$run"
+
 # The Linux side of the tests, built from this tree for the host.
 host=$root/build-win/host
 cmake -S "$root/tests/win32/peer" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -39,25 +30,6 @@ cmake -S "$root/tests/win32/peer" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWith
   { cat "$run/host-configure.log" >&2; exit 1; }
 cmake --build "$host" --target wine_board_peer >"$run/host-build.log" 2>&1 ||
   { cat "$run/host-build.log" >&2; exit 1; }
-
-com1=$WINEPREFIX/pelidrome-com1
-ready=$WINEPREFIX/.pelidrome-ready-3
-if [ ! -f "$ready" ]; then
-  echo "Creating the Wine prefix $WINEPREFIX"
-  "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-  "$wine" wineboot --init >"$run/wineboot.log" 2>&1 || { cat "$run/wineboot.log" >&2; exit 1; }
-  ports='HKLM\Software\Wine\Ports'
-  "$wine" reg add "$ports" /v COM1 /d "$com1" /f >/dev/null
-  "$wine" reg add "$ports" /v COM8 /d /dev/null /f >/dev/null
-  "$wine" reg add "$ports" /v COM9 /d "$WINEPREFIX/unplugged-adapter" /f >/dev/null
-  "$wineserver" -w
-  touch "$ready"
-fi
-
-# The server floods stderr when a pty peer goes away; keep that in a file.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -p 2>"$run/wineserver.log"
 
 "$host/wine_board_peer" "$com1" "$run/peer-port" 2>"$run/peer.log" &
 peer_pid=$!

@@ -1,0 +1,51 @@
+# Sourced by the Wine scripts: the private prefix in the cache, its lock and
+# its one-time set-up. After wine_prefix_ready, $wine, $wineserver, $com1 and
+# WINEPREFIX are set and this shell holds the prefix's lock (fd 9).
+#
+# COM1 is $com1, a symlink the caller points at a board pty; COM8 is
+# /dev/null (no serial device) and COM9 a path that does not exist, like an
+# unplugged USB adapter. The dialog's Japanese face is replaced by the IPA
+# font, which has the same metrics, and Wine's own UI font falls back to it.
+cache=${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEPREFIX=$cache/wine-prefix
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+com1=$WINEPREFIX/pelidrome-com1
+
+# wine_prefix_ready LOGDIR
+wine_prefix_ready() {
+  local log=$1 ready=$WINEPREFIX/.pelidrome-ready-5
+  mkdir -p "$cache"
+  # One run at a time per prefix: the runs would share COM1.
+  exec 9>"$cache/wine-prefix.lock"
+  flock 9
+  if [ ! -f "$ready" ]; then
+    echo "Creating the Wine prefix $WINEPREFIX"
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot --init >"$log/wineboot.log" 2>&1 || { cat "$log/wineboot.log" >&2; return 1; }
+    local ports='HKLM\Software\Wine\Ports'
+    "$wine" reg add "$ports" /v COM1 /d "$com1" /f >/dev/null
+    "$wine" reg add "$ports" /v COM8 /d /dev/null /f >/dev/null
+    "$wine" reg add "$ports" /v COM9 /d "$WINEPREFIX/unplugged-adapter" /f >/dev/null
+    # regedit reads UTF-16 files whatever the locale, so the Japanese name
+    # arrives intact.
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+      '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '' |
+      iconv -f UTF-8 -t UTF-16 >"$log/fonts.reg"
+    "$wine" regedit /S "Z:${log//\//\\}\\fonts.reg" >/dev/null 2>&1
+    # Wine's menus and message boxes use Tahoma, which has no Japanese
+    # glyphs: link it to the IPA font for the ones it lacks.
+    local links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' face
+    for face in Tahoma "Microsoft Sans Serif"; do
+      "$wine" reg add "$links" /v "$face" /t REG_MULTI_SZ /d "ipagp.ttf,IPAPGothic" /f >/dev/null
+    done
+    "$wineserver" -w
+    touch "$ready"
+  fi
+  # The server floods stderr when a pty peer goes away; keep that in a file.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -p 2>"$log/wineserver.log"
+}
