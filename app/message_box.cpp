@@ -1,19 +1,15 @@
 #include "app/message_box.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/string.h>
 
+#include "app/platform_window.h"
 #include "res/string_table.h"
 
 wxString ProgramTitle() { return wxTheApp ? wxTheApp->GetAppName() : wxString(); }
 
 void ShowWarning(wxWindow* parent, std::string_view utf8Text) {
-    // The generic box, because GTK's native one shows no warning icon.
-    wxGenericMessageDialog box(parent, wxString::FromUTF8(utf8Text.data(), utf8Text.size()), ProgramTitle(),
-                               wxOK | wxICON_WARNING | wxCENTRE);
-    box.ShowModal();
+    ShowWarningBox(parent, wxString::FromUTF8(utf8Text.data(), utf8Text.size()), ProgramTitle());
 }
 
 void ShowHelpUnavailable(wxWindow* parent) {

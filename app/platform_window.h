@@ -1,12 +1,13 @@
 #pragma once
 // What the window system does differently: where the About entry lives,
-// how the template's control heights are kept and how a multi-line edit box
-// gets the template's look.
+// how the template's control heights are kept, how a multi-line edit box
+// gets the template's look and which warning box is shown.
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxDialog;
 class wxTextCtrl;
+class wxWindow;
 
 // Adds the About entry (command IDM_ABOUTBOX, sent to the dialog as a menu
 // event): the system menu on Windows, a context menu on the dialog's
@@ -19,3 +20,6 @@ void PrepareCompactControls(wxDialog& dialog);
 // A multi-line edit box with the given wx style, without the scroll bars a
 // native multi-line box would add: the template gives it none.
 wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style);
+
+// A modal warning box with an OK button, the warning icon and this caption.
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption);

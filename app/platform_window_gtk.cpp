@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -66,4 +68,10 @@ void PrepareCompactControls(wxDialog& dialog) {
 
 wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style) {
     return new wxTextCtrl(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
+}
+
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
+    // The generic box, because GTK's native one shows no warning icon.
+    wxGenericMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
+    box.ShowModal();
 }

@@ -1,7 +1,8 @@
-// Windows: the About entry goes into the real system menu; native controls
-// already fit the template's heights.
+// Windows: the About entry goes into the real system menu, warnings are the
+// system's message box; native controls already fit the template's heights.
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/msw/wrapwin.h>
 
@@ -35,4 +36,9 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
     auto* edit = new BareMultiLineEdit;
     edit->Create(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
     return edit;
+}
+
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
+    wxMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
+    box.ShowModal();
 }
