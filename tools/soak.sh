@@ -12,9 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/release}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+flags=()
+[ -f "$build/CMakeCache.txt" ] || flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" --target dialog_soak -j "$(nproc)" >/dev/null
 export NO_AT_BRIDGE=1
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/app/lsan.supp:print_suppressions=0}
