@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Windows side in one command: installs the cross compilers and Wine,
 # builds static wxWidgets for MSW and GoogleTest for mingw into the cache
-# (once), cross-builds into build-win and runs the Windows tests under Wine.
+# (once), cross-builds the program and the board-link tests, runs those tests
+# under Wine, then the whole program's smoke test (tools/smoke-windows.sh).
+#   tools/test-windows.sh [BUILD_DIR]      (default: build-win)
 # Cache: ${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-win}")
 cd "$root"
 cache=${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -25,7 +28,11 @@ if [ "$(cat "$gtest/.pelidrome-built" 2>/dev/null)" != "$gtest_version" ]; then
   echo "$gtest_version" >"$gtest/.pelidrome-built"
 fi
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPELIDROME_MINGW_ROOTS="$gtest" -DPELIDROME_APP=OFF -DPELIDROME_BENCH=OFF
-cmake --build build-win
-ctest --test-dir build-win --output-on-failure
+# The wx-msw prefix is a find root too, so that its headers are found while
+# the Linux host's stay out.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DPELIDROME_MINGW_ROOTS=$gtest;$cache/wx-msw" -DwxWidgets_CONFIG_EXECUTABLE="$cache/wx-msw/bin/wx-config" \
+  -DPELIDROME_BENCH=OFF
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure
+./tools/smoke-windows.sh "$build"
