@@ -11,6 +11,7 @@
 # build/release; an ASan build wants a larger --rss-growth-mb).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install-deps.sh"
 build=${BUILD_DIR:-$root/build/release}
 flags=()
 [ -f "$build/CMakeCache.txt" ] || flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
