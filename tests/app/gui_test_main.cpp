@@ -13,14 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-
 #include "tests/app/gui_test_support.h"
+#include "tests/support/wx_test_loop.h"
 
 namespace {
-
-int g_result = 1;
-bool g_testsRan = false;
 
 // A display of this process's own (Xvfb picks a free number), so that
 // windows of tests running in parallel never cover each other or take each
@@ -75,21 +71,7 @@ private:
     pid_t pid_ = -1;
 };
 
-class TestApp : public wxApp {
-public:
-    bool OnInit() override {
-        CallAfter([this] {
-            g_testsRan = true;
-            g_result = RUN_ALL_TESTS();
-            ExitMainLoop();
-        });
-        return true;
-    }
-};
-
 }  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 int main(int argc, char** argv) {
     const std::vector<char*> originalArgs(argv, argv + argc + 1);
@@ -103,19 +85,20 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
 
     testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(std::chrono::seconds(60)));
+    WxTestRun run;
     {
         PrivateDisplay display;
-        wxEntry(argc, argv);
+        run = RunTestsInWxEventLoop(argc, argv);
     }
     std::filesystem::remove_all(runtimeDir);
     // Rarely GTK cannot open a display that was just started beside many
     // others; the whole process then starts again.
     const char* restarts = getenv("PELIDROME_TEST_RESTARTS");
     const int restartCount = restarts ? std::atoi(restarts) : 0;
-    if (!g_testsRan && restartCount < 3) {
+    if (!run.ran && restartCount < 3) {
         std::fprintf(stderr, "no display; starting again\n");
         setenv("PELIDROME_TEST_RESTARTS", std::to_string(restartCount + 1).c_str(), 1);
         execv("/proc/self/exe", originalArgs.data());
     }
-    return g_result;
+    return run.result;
 }

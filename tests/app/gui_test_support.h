@@ -17,24 +17,7 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
-// Ends the process when one test runs longer than its limit: a blocked
-// modal loop must not hang CI.
-class HangWatchdog : public testing::EmptyTestEventListener {
-public:
-    explicit HangWatchdog(std::chrono::seconds limit);
-    ~HangWatchdog() override;
-    void OnTestStart(const testing::TestInfo& test) override;
-    void OnTestEnd(const testing::TestInfo& test) override;
-
-private:
-    std::chrono::seconds limit_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::string running_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+#include "tests/support/hang_watchdog.h"
 
 // Ends a modal loop that is still running after `limit`, and says so.
 class ModalWatchdog : public wxTimer {
