@@ -22,15 +22,15 @@ bool HexByte(std::string_view text, std::uint8_t* value) {
 
 }  // namespace
 
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error) {
+std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     auto fail = [&](std::string why) -> std::optional<Fault> {
-        if (error) *error = "fault \"" + std::string(spec) + "\": " + why;
+        if (error) *error = "fault \"" + std::string(text) + "\": " + why;
         return std::nullopt;
     };
-    const auto at = spec.find('@');
+    const auto at = text.find('@');
     if (at == std::string_view::npos) return fail("expected KIND@BYTE");
-    const std::string_view kind = spec.substr(0, at);
-    std::string_view rest = spec.substr(at + 1);
+    const std::string_view kind = text.substr(0, at);
+    std::string_view rest = text.substr(at + 1);
     const auto cut = rest.find_first_of("x:=");
     const std::string_view index = rest.substr(0, cut);
     const char sep = cut == std::string_view::npos ? '\0' : rest[cut];

@@ -11,7 +11,7 @@ namespace sim {
 // Byte index N counts from 0; byte values are hex, "0x" optional.
 //   silence@N  reject@N  repeat@N[xCOUNT]  garbage@N[=HH]  late@N:MS[ms]
 //   shortadc@N  hangup@N  unasked@N=HH[,HH...]
-std::optional<Fault> ParseFault(std::string_view spec, std::string* error);
+std::optional<Fault> ParseFault(std::string_view text, std::string* error);
 
 // normal | silent | reject | repeat
 std::optional<Mode> ParseMode(std::string_view word);

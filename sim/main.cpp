@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "  --temperature C    what the thermistor reads, in degrees Celsius (25)\n"
     "  --pace             answer no faster than the configured speed's wire time\n"
     "  --trace            print every byte in both directions with its time\n"
-    "  --fault SPEC       script a fault for one received byte (repeatable)\n"
+    "  --fault FAULT      script a fault for one received byte (repeatable)\n"
     "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
     "  --headless         no window: report changes on standard output\n"
     "  --geometry WxH+X+Y size and place of the board window (either half optional)\n"

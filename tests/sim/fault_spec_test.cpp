@@ -8,7 +8,7 @@ using Kind = sim::Fault::Kind;
 
 TEST(FaultSpec, ParsesEveryKind) {
     struct Case {
-        const char* spec;
+        const char* text;
         Kind kind;
         std::size_t at;
         int count;
@@ -33,14 +33,14 @@ TEST(FaultSpec, ParsesEveryKind) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto f = sim::ParseFault(c.spec, &error);
-        ASSERT_TRUE(f) << c.spec << ": " << error;
-        EXPECT_EQ(f->kind, c.kind) << c.spec;
-        EXPECT_EQ(f->atByte, c.at) << c.spec;
-        EXPECT_EQ(f->count, c.count) << c.spec;
-        EXPECT_EQ(f->value, c.value) << c.spec;
-        EXPECT_EQ(f->delay.count(), c.delayMs) << c.spec;
-        EXPECT_EQ(f->bytes, c.bytes) << c.spec;
+        const auto f = sim::ParseFault(c.text, &error);
+        ASSERT_TRUE(f) << c.text << ": " << error;
+        EXPECT_EQ(f->kind, c.kind) << c.text;
+        EXPECT_EQ(f->atByte, c.at) << c.text;
+        EXPECT_EQ(f->count, c.count) << c.text;
+        EXPECT_EQ(f->value, c.value) << c.text;
+        EXPECT_EQ(f->delay.count(), c.delayMs) << c.text;
+        EXPECT_EQ(f->bytes, c.bytes) << c.text;
     }
 }
 
