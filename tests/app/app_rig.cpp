@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/textctrl.h>
 
 #include "res/resource_ids.h"
@@ -35,4 +36,14 @@ std::vector<std::uint8_t> LcdWire(std::string_view line1, std::string_view line2
 
 std::size_t CountByte(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
+}
+
+bool AppRig::Connected() const {
+    return dialog->m_hPort != INVALID_HANDLE_VALUE && !Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
+           Get<wxButton>(IDC_APPLY)->IsEnabled();
+}
+
+bool AppRig::Disconnected() const {
+    return dialog->m_hPort == INVALID_HANDLE_VALUE && Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
+           !Get<wxButton>(IDC_APPLY)->IsEnabled();
 }

@@ -20,6 +20,9 @@ struct AppRig {
         return wxStaticCast(dialog->FindWindow(id), Control);
     }
     wxString Temperature() const;
+    // Port open, Connect disabled, Apply enabled, or the reverse of all three.
+    bool Connected() const;
+    bool Disconnected() const;
     void SetLcdText(const wxString& text) const;
 
     std::unique_ptr<sim::VirtualBoard> board;

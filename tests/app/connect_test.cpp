@@ -32,16 +32,6 @@ void ExpectWarning(const ShownMessage& message, const wxString& text) {
     EXPECT_FALSE(message.style & wxCANCEL);
 }
 
-bool Connected(const AppRig& rig) {
-    return rig.dialog->m_hPort != INVALID_HANDLE_VALUE && !rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
-           rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
-}
-
-bool Disconnected(const AppRig& rig) {
-    return rig.dialog->m_hPort == INVALID_HANDLE_VALUE && rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
-           !rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
-}
-
 }  // namespace
 
 TEST(Connect, WritesTheGreetingThenTheOutputByte) {
@@ -49,7 +39,7 @@ TEST(Connect, WritesTheGreetingThenTheOutputByte) {
     AppRig rig;
     RunModal(*rig.dialog, [&] {
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        EXPECT_TRUE(Connected(rig));
+        EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(rig.board->Received(), Concat(LcdWire("    Welcome!    ", " Holvarenta Ltd."), {0xDD, 0xF0}));
         EXPECT_EQ(rig.board->State().line1, "    Welcome!    ");
         EXPECT_EQ(rig.board->State().line2, " Holvarenta Ltd.");
@@ -84,7 +74,7 @@ TEST(Connect, SendsTheBoxTextAsCodePage932Lines) {
         RunModal(*rig.dialog, [&] {
             rig.SetLcdText(wxString::FromUTF8(c.text));
             Click(rig.Get<wxButton>(IDC_CONNECT));
-            EXPECT_TRUE(Connected(rig));
+            EXPECT_TRUE(rig.Connected());
             EXPECT_EQ(rig.board->Received(), Concat(LcdWire(c.line1, c.line2), {0xDD, 0xF0}));
         });
         EXPECT_TRUE(catcher.messages.empty());
@@ -104,7 +94,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         ASSERT_EQ(catcher.messages.size(), 1u);
         ExpectWarning(catcher.messages[0], kCommError);
         EXPECT_TRUE(openDuringBox);
-        EXPECT_TRUE(Disconnected(rig));
+        EXPECT_TRUE(rig.Disconnected());
         EXPECT_EQ(rig.board->Received(), Bytes{0xD5});
 
         // The port is free again, and the next Connect starts afresh.
@@ -114,7 +104,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         rig.board->SetMode(sim::Mode::Normal);
         rig.board->ClearTrace();
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        EXPECT_TRUE(Connected(rig));
+        EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(rig.board->Received(), Concat(LcdWire("    Welcome!    ", " Holvarenta Ltd."), {0xDD, 0xF0}));
     });
     EXPECT_EQ(catcher.messages.size(), 1u);
@@ -129,7 +119,7 @@ TEST(Connect, PortHeldElsewhereGivesOpenFailure) {
         Click(rig.Get<wxButton>(IDC_CONNECT));
         ASSERT_EQ(catcher.messages.size(), 1u);
         ExpectWarning(catcher.messages[0], kOpenFailed);
-        EXPECT_TRUE(Disconnected(rig));
+        EXPECT_TRUE(rig.Disconnected());
     });
     CloseBoardPort(held);
     EXPECT_EQ(rig.board->ReceivedCount(), 0u);
@@ -144,7 +134,7 @@ TEST(Connect, SpeedListIndexGivesTheBitRate) {
         RunModal(*rig.dialog, [&] {
             rig.Get<wxChoice>(IDC_SPEED)->SetSelection(index);
             Click(rig.Get<wxButton>(IDC_CONNECT));
-            EXPECT_TRUE(Connected(rig));
+            EXPECT_TRUE(rig.Connected());
             EXPECT_EQ(rig.board->Settings().baud, baud);
         });
     }
@@ -185,7 +175,7 @@ TEST(Apply, SendsTheCurrentTextAndAFailureKeepsThePortOpen) {
         EXPECT_EQ(rig.board->ReceivedCount(), 0u);
 
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        ASSERT_TRUE(Connected(rig));
+        ASSERT_TRUE(rig.Connected());
         sim::Fault reject{};
         reject.kind = sim::Fault::Kind::Reject;
         reject.atByte = rig.board->ReceivedCount();
@@ -193,7 +183,7 @@ TEST(Apply, SendsTheCurrentTextAndAFailureKeepsThePortOpen) {
         Click(rig.Get<wxButton>(IDC_APPLY));
         ASSERT_EQ(catcher.messages.size(), 1u);
         ExpectWarning(catcher.messages[0], kCommError);
-        EXPECT_TRUE(Connected(rig));
+        EXPECT_TRUE(rig.Connected());
 
         rig.board->ClearFaults();
         rig.board->ClearTrace();

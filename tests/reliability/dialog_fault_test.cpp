@@ -30,16 +30,6 @@ constexpr char kGreeting1[] = "    Welcome!    ";
 constexpr char kGreeting2[] = " Holvarenta Ltd.";
 constexpr char kApplyText[] = "Apply text\nsecond line";
 
-bool Connected(const AppRig& rig) {
-    return rig.dialog->m_hPort != INVALID_HANDLE_VALUE && !rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
-           rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
-}
-
-bool Disconnected(const AppRig& rig) {
-    return rig.dialog->m_hPort == INVALID_HANDLE_VALUE && rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() &&
-           !rig.Get<wxButton>(IDC_APPLY)->IsEnabled();
-}
-
 // The first 40 display positions of each LCD line start with the text.
 void ExpectLcdShows(const sim::BoardState& state, const std::string& line1, const std::string& line2) {
     EXPECT_EQ(state.ddram.substr(0x00, line1.size()), line1);
@@ -72,7 +62,7 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
     const int result = RunModal(*rig.dialog, [&] {
         ResetCloseCounts();
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        ASSERT_TRUE(Connected(rig));
+        ASSERT_TRUE(rig.Connected());
         fd = rig.dialog->m_hPort.fd;
         ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
 
@@ -87,7 +77,7 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
         EXPECT_LT(cpu, 0.3 * wall) << cpu << " s of CPU in " << wall << " s";
         EXPECT_GE(ticks - ticksBefore, 2);
         EXPECT_EQ(rig.Temperature(), "");
-        EXPECT_TRUE(Connected(rig));
+        EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(CloseCount(fd), 0);
 
         const auto start = Clock::now();
@@ -219,7 +209,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
             if (c.message) {
                 ASSERT_EQ(catcher.messages.size(), 1u);
                 EXPECT_EQ(catcher.messages[0].text, kCommError);
-                EXPECT_TRUE(Disconnected(rig));
+                EXPECT_TRUE(rig.Disconnected());
                 EXPECT_EQ(CloseCount(fdDuringBox), 1);
                 if (fault.kind == Kind::HangUp) return;
                 // The next Connect starts afresh on a healed board.
@@ -234,7 +224,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                     return wire;
                 }());
             }
-            ASSERT_TRUE(Connected(rig));
+            ASSERT_TRUE(rig.Connected());
             EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
             ExpectLcdShows(rig.board->State(), kGreeting1, kGreeting2);
             finalFd = rig.dialog->m_hPort.fd;
@@ -242,7 +232,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
         }
 
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        ASSERT_TRUE(Connected(rig));
+        ASSERT_TRUE(rig.Connected());
         finalFd = rig.dialog->m_hPort.fd;
         ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
         const wxString temperature = rig.Temperature();
@@ -257,7 +247,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 if (c.message) {
                     EXPECT_EQ(catcher.messages[0].text, kCommError);
                 }
-                EXPECT_TRUE(Connected(rig));
+                EXPECT_TRUE(rig.Connected());
                 if (!c.message) ExpectLcdShows(rig.board->State(), "Apply text", "second line");
                 // The port stays open and the next Apply goes through.
                 LetLateReplyPass(fault);
@@ -283,7 +273,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 break;
             case Phase::Connect: break;
         }
-        EXPECT_TRUE(Connected(rig));
+        EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
         EXPECT_EQ(CloseCount(finalFd), 0);
     });
