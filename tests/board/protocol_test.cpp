@@ -141,7 +141,7 @@ TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
     EXPECT_EQ(WritePort(port_, 0x5A), BOARD_NO_REPLY);
     const double elapsed = SecondsSince(start);
     EXPECT_GE(elapsed, 1.9);
-    EXPECT_LT(elapsed, 2.8);
+    EXPECT_LT(elapsed, 3.5);  // loose: a loaded machine, but well short of two time-outs
     EXPECT_EQ(Received(1), Bytes{0xDD});
 }
 

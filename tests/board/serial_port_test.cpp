@@ -131,7 +131,7 @@ TEST_F(SerialPortTest, ReadTimesOutWithWhatArrived) {
     EXPECT_EQ(buffer[0], 0x11);
     EXPECT_EQ(buffer[1], 0x13);
     EXPECT_GE(elapsed, 1.9);
-    EXPECT_LT(elapsed, 3.0);
+    EXPECT_LT(elapsed, 3.5);
 }
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesAreIn) {

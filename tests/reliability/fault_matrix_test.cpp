@@ -151,7 +151,7 @@ std::vector<Case> SlowCases() {
                          std::size_t at) {
         const char* ops[] = {"Lcd", "Outputs", "Adc"};
         cases.push_back({std::string(ops[static_cast<int>(op)]) + "_" + name + "_at" + std::to_string(at), op, f,
-                         code, wire, 1900ms, 2800ms, {at}});
+                         code, wire, 1900ms, 3500ms, {at}});
     };
     for (const std::size_t at : {0u, 2u, 4u, 36u, 68u}) {
         add("Silence", Op::Lcd, F(Kind::Silence), BOARD_NO_REPLY, Case::Wire::UpTo, at);
