@@ -37,17 +37,16 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# apt-get source needs a deb-src entry for the release this machine runs.
+# apt-get source needs deb-src entries: mirror the machine's own deb entries.
 if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
-  . /etc/os-release
-  echo "Adding a deb-src entry for $VERSION_CODENAME"
-  $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $VERSION_CODENAME $VERSION_CODENAME-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  echo "Adding deb-src entries beside the machine's deb entries"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$(basename "$f")" != pelidrome-deb-src.sources ] || continue
+    sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; p' "$f"
+    echo
+  done | $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.sources >/dev/null
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb \(.*\)/deb-src \1/p' |
+    $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.list >/dev/null
   $sudo apt-get update -qq
 fi
 
