@@ -32,7 +32,7 @@ fi
 # the Linux host's stay out.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DPELIDROME_MINGW_ROOTS=$gtest;$cache/wx-msw" -DwxWidgets_CONFIG_EXECUTABLE="$cache/wx-msw/bin/wx-config" \
-  -DPELIDROME_BENCH=OFF
+  -DPELIDROME_BENCH=OFF -DPELIDROME_APP=ON
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure
 ./tools/smoke-windows.sh "$build"

@@ -55,21 +55,4 @@ std::optional<std::string> Ask(const std::string& request, std::string* error) {
     return std::nullopt;
 }
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    char buf[3];
-    for (const auto b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        out += buf;
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> FromHex(const std::string& text) {
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
-    return out;
-}
-
 }  // namespace board_peer

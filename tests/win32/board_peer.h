@@ -1,18 +1,13 @@
 #pragma once
 // The control line to wine_board_peer, the virtual board on the Linux side.
 // Its TCP port on 127.0.0.1 comes in PELIDROME_WINE_PEER.
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace board_peer {
 
 // Sends one request; the text after "ok", or nullopt (with *error) on
 // "error ..." or a broken line.
 std::optional<std::string> Ask(const std::string& request, std::string* error);
-
-std::string Hex(const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> FromHex(const std::string& text);
 
 }  // namespace board_peer

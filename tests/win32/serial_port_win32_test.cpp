@@ -15,6 +15,7 @@
 #include "board/board_link.h"
 #include "board/port_io.h"
 #include "board_peer.h"
+#include "hex_text.h"
 
 namespace {
 
@@ -45,7 +46,11 @@ std::map<std::string, long> LineSettings() {
     return fields;
 }
 
-Bytes Received() { return board_peer::FromHex(Ask("received")); }
+Bytes Received() {
+    Bytes bytes;
+    EXPECT_TRUE(hex_text::FromHex(Ask("received"), &bytes));
+    return bytes;
+}
 
 Bytes LcdBytes(std::string_view line1, std::string_view line2) {
     Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
@@ -86,9 +91,9 @@ TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string line1 = "    Welcome!    ", line2 = " Holvarenta Ltd.";
     EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
-    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(LcdBytes(line1, line2)));
+    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(LcdBytes(line1, line2)));
     const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
-    EXPECT_EQ(Ask("lcd"), board_peer::Hex(l1) + " " + board_peer::Hex(l2));
+    EXPECT_EQ(Ask("lcd"), hex_text::ToHex(l1) + " " + hex_text::ToHex(l2));
 }
 
 class Win32PortSpeed : public Win32Port, public ::testing::WithParamInterface<std::uint32_t> {};
@@ -129,14 +134,14 @@ TEST_F(Win32Port, EveryByteValuePassesBothWays) {
         ASSERT_EQ(LcdWriteChar(port_, all[v]), BOARD_OK) << "character 0x" << std::hex << v;
         expected.insert(expected.end(), {CMD_LCD_CHAR, all[v]});
     }
-    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(expected));
+    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(expected));
 
-    Ask("send " + board_peer::Hex(all));
+    Ask("send " + hex_text::ToHex(all));
     Bytes got(256);
     std::size_t received = 0;
     ASSERT_TRUE(PortRead(port_, got.data(), got.size(), &received));
     EXPECT_EQ(received, 256u);
-    EXPECT_EQ(board_peer::Hex(got), board_peer::Hex(all));
+    EXPECT_EQ(hex_text::ToHex(got), hex_text::ToHex(all));
     // A 0x13 from the board must not have stopped our output.
     EXPECT_EQ(LcdStart(port_), BOARD_OK);
 }
@@ -167,7 +172,7 @@ TEST_P(Win32PortAnswer, CommandEndsAsTheBoardAnswers) {
     const auto start = Clock::now();
     EXPECT_EQ(SendCommand(port_, CMD_LCD_CHAR, 'A'), c.result);
     const auto ms = MsSince(start);
-    EXPECT_EQ(board_peer::Hex(Received()), board_peer::Hex(c.wire));
+    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(c.wire));
     EXPECT_GE(ms, c.wait.minMs);
     EXPECT_LT(ms, c.wait.maxMs);
 }

@@ -16,33 +16,10 @@
 #include <vector>
 
 #include "sim/fault_spec.h"
+#include "../hex_text.h"
 #include "sim/virtual_board.h"
 
 namespace {
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    char buf[3];
-    for (const auto b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        out += buf;
-    }
-    return out;
-}
-
-std::string Hex(const std::string& text) { return Hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
-
-bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
-    if (text.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end != '\0') return false;
-        out->push_back(static_cast<std::uint8_t>(v));
-    }
-    return true;
-}
 
 class Peer {
 public:
@@ -75,14 +52,14 @@ public:
                 << " ixon=" << s.xonXoffOut << " ixoff=" << s.xonXoffIn << " raw=" << s.raw;
             return out.str();
         }
-        if (word == "received") return "ok " + Hex(board_->Received());
+        if (word == "received") return "ok " + hex_text::ToHex(board_->Received());
         if (word == "lcd") {
             const sim::BoardState s = board_->State();
-            return "ok " + Hex(s.line1) + " " + Hex(s.line2);
+            return "ok " + hex_text::ToHex(s.line1) + " " + hex_text::ToHex(s.line2);
         }
         if (word == "send") {
             std::vector<std::uint8_t> bytes;
-            if (!ParseHex(arg, &bytes)) return "error bad hex";
+            if (!hex_text::FromHex(arg, &bytes)) return "error bad hex";
             board_->SendUnasked(bytes);
             return "ok";
         }
