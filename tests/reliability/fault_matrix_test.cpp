@@ -212,6 +212,8 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
             const auto deadline = Clock::now() + 2s;
             while (board->Sent().size() < at + 1 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
             ASSERT_GE(board->Sent().size(), at + 1) << "the late reply never came";
+            // Written to the pty is not yet readable on the far side.
+            std::this_thread::sleep_for(50ms);
         }
 
         board->ClearFaults();
