@@ -31,6 +31,33 @@ struct Fault {
     std::uint8_t value = 0x00;
     std::chrono::milliseconds delay{0};
     std::vector<std::uint8_t> bytes;
+
+    static Fault At(Kind kind, std::size_t atByte) {
+        Fault f{};
+        f.kind = kind;
+        f.atByte = atByte;
+        return f;
+    }
+    static Fault Repeat(std::size_t atByte, int count) {
+        Fault f = At(Kind::Repeat, atByte);
+        f.count = count;
+        return f;
+    }
+    static Fault Garbage(std::size_t atByte, std::uint8_t value) {
+        Fault f = At(Kind::Garbage, atByte);
+        f.value = value;
+        return f;
+    }
+    static Fault Late(std::size_t atByte, std::chrono::milliseconds delay) {
+        Fault f = At(Kind::LateReply, atByte);
+        f.delay = delay;
+        return f;
+    }
+    static Fault Unasked(std::size_t atByte, std::vector<std::uint8_t> bytes) {
+        Fault f = At(Kind::Unasked, atByte);
+        f.bytes = std::move(bytes);
+        return f;
+    }
 };
 
 // Standing behaviour, as the fault switches of the board window set it.

@@ -176,10 +176,7 @@ TEST(Apply, SendsTheCurrentTextAndAFailureKeepsThePortOpen) {
 
         Click(rig.Get<wxButton>(IDC_CONNECT));
         ASSERT_TRUE(rig.Connected());
-        sim::Fault reject{};
-        reject.kind = sim::Fault::Kind::Reject;
-        reject.atByte = rig.board->ReceivedCount();
-        rig.board->AddFault(reject);
+        rig.board->AddFault(sim::Fault::At(sim::Fault::Kind::Reject, rig.board->ReceivedCount()));
         Click(rig.Get<wxButton>(IDC_APPLY));
         ASSERT_EQ(catcher.messages.size(), 1u);
         ExpectWarning(catcher.messages[0], kCommError);

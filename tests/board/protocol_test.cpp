@@ -14,6 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using sim::Fault;
+using Kind = sim::Fault::Kind;
 using namespace std::chrono_literals;
 
 const char kGreeting1[] = "    Welcome!    ";
@@ -111,32 +112,23 @@ TEST_P(CommandFaultTest, ResultAndWire) {
     EXPECT_EQ(Received(c.wire.size()), c.wire);
 }
 
-Fault Make(Fault::Kind kind, std::size_t at, int count = 1, std::uint8_t value = 0) {
-    Fault f{};
-    f.kind = kind;
-    f.atByte = at;
-    f.count = count;
-    f.value = value;
-    return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, CommandFaultTest,
     ::testing::Values(
-        CommandCase{"Healthy", Make(Fault::Kind::Garbage, 99), BOARD_OK, {0xDD, 0x5A}},
-        CommandCase{"RepeatOnceThenAccept", Make(Fault::Kind::Repeat, 0, 1), BOARD_OK, {0xDD, 0xDD, 0x5A}},
-        CommandCase{"RepeatTwiceGivesUp", Make(Fault::Kind::Repeat, 0, 2), BOARD_NO_REPLY, {0xDD, 0xDD}},
-        CommandCase{"RepeatOfOperand", Make(Fault::Kind::Repeat, 1, 1), BOARD_OK, {0xDD, 0x5A, 0x5A}},
-        CommandCase{"RejectCommand", Make(Fault::Kind::Reject, 0), BOARD_REJECTED, {0xDD}},
-        CommandCase{"RejectOperand", Make(Fault::Kind::Reject, 1), BOARD_REJECTED, {0xDD, 0x5A}},
-        CommandCase{"GarbageReply", Make(Fault::Kind::Garbage, 0, 1, 0x00), BOARD_NO_REPLY, {0xDD}},
-        CommandCase{"GarbageToOperand", Make(Fault::Kind::Garbage, 1, 1, 0x41), BOARD_NO_REPLY,
+        CommandCase{"Healthy", Fault::At(Kind::Garbage, 99), BOARD_OK, {0xDD, 0x5A}},
+        CommandCase{"RepeatOnceThenAccept", Fault::Repeat(0, 1), BOARD_OK, {0xDD, 0xDD, 0x5A}},
+        CommandCase{"RepeatTwiceGivesUp", Fault::Repeat(0, 2), BOARD_NO_REPLY, {0xDD, 0xDD}},
+        CommandCase{"RepeatOfOperand", Fault::Repeat(1, 1), BOARD_OK, {0xDD, 0x5A, 0x5A}},
+        CommandCase{"RejectCommand", Fault::At(Kind::Reject, 0), BOARD_REJECTED, {0xDD}},
+        CommandCase{"RejectOperand", Fault::At(Kind::Reject, 1), BOARD_REJECTED, {0xDD, 0x5A}},
+        CommandCase{"GarbageReply", Fault::Garbage(0, 0x00), BOARD_NO_REPLY, {0xDD}},
+        CommandCase{"GarbageToOperand", Fault::Garbage(1, 0x41), BOARD_NO_REPLY,
                     {0xDD, 0x5A}},
-        CommandCase{"HangUp", Make(Fault::Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
+        CommandCase{"HangUp", Fault::At(Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
-    board_->AddFault(Make(Fault::Kind::Silence, 0));
+    board_->AddFault(Fault::At(Kind::Silence, 0));
     const auto start = Clock::now();
     EXPECT_EQ(WritePort(port_, 0x5A), BOARD_NO_REPLY);
     const double elapsed = SecondsSince(start);
@@ -146,14 +138,14 @@ TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
 }
 
 TEST_F(ProtocolTest, RejectedFifthCharacterStopsTheUpdate) {
-    board_->AddFault(Make(Fault::Kind::Reject, 3 + 2 * 4));  // the 0xD9 of "o"
+    board_->AddFault(Fault::At(Kind::Reject, 3 + 2 * 4));  // the 0xD9 of "o"
     EXPECT_EQ(UpdateLcd(port_, "Hello", "world"), 0);
     const Bytes all = LcdWire("Hello", "world");
     EXPECT_EQ(Received(12), Bytes(all.begin(), all.begin() + 12));
 }
 
 TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoError) {
-    board_->AddFault(Make(Fault::Kind::HangUp, 10));
+    board_->AddFault(Fault::At(Kind::HangUp, 10));
     EXPECT_EQ(UpdateLcd(port_, kGreeting1, kGreeting2), 0);
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
 }
@@ -168,7 +160,7 @@ TEST_F(ProtocolTest, AdcSampleIsLowByteFirst) {
 }
 
 TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {
-    board_->AddFault(Make(Fault::Kind::ShortAdc, 1));
+    board_->AddFault(Fault::At(Kind::ShortAdc, 1));
     std::uint32_t sample = 12345;
     const auto start = Clock::now();
     EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_NO_REPLY);
@@ -177,7 +169,7 @@ TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {
 }
 
 TEST_F(ProtocolTest, RejectedAdcCommandReadsNoData) {
-    board_->AddFault(Make(Fault::Kind::Reject, 0));
+    board_->AddFault(Fault::At(Kind::Reject, 0));
     std::uint32_t sample = 7;
     EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_REJECTED);
     EXPECT_EQ(sample, 7u);
@@ -185,23 +177,19 @@ TEST_F(ProtocolTest, RejectedAdcCommandReadsNoData) {
 }
 
 TEST_F(ProtocolTest, LateReplyIsNotTakenForTheNextOne) {
-    Fault late = Make(Fault::Kind::LateReply, 0);
-    late.delay = 2300ms;
-    board_->AddFault(late);
+    board_->AddFault(Fault::Late(0, 2300ms));
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
     std::this_thread::sleep_for(600ms);  // the late 0xFA is now waiting
-    board_->AddFault(Make(Fault::Kind::Reject, 1));
+    board_->AddFault(Fault::At(Kind::Reject, 1));
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_REJECTED);
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
 }
 
 TEST_F(ProtocolTest, UnaskedBytesAreNotTakenForReplies) {
-    Fault noise = Make(Fault::Kind::Unasked, 0);
-    noise.bytes = {0xFA, 0xFA, 0xF1};
-    board_->AddFault(noise);
+    board_->AddFault(Fault::Unasked(0, {0xFA, 0xFA, 0xF1}));
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
     std::this_thread::sleep_for(100ms);
-    board_->AddFault(Make(Fault::Kind::Garbage, 1, 1, 0x55));
+    board_->AddFault(Fault::Garbage(1, 0x55));
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
 }
 

@@ -122,65 +122,34 @@ struct FaultCase {
     bool message;      // "通信エラーが発生しました。" expected
 };
 
-sim::Fault At(Kind kind, std::size_t atByte) {
-    sim::Fault f{};
-    f.kind = kind;
-    f.atByte = atByte;
-    return f;
-}
-
-sim::Fault Repeat(std::size_t atByte, int count) {
-    sim::Fault f = At(Kind::Repeat, atByte);
-    f.count = count;
-    return f;
-}
-
-sim::Fault Garbage(std::size_t atByte, std::uint8_t value) {
-    sim::Fault f = At(Kind::Garbage, atByte);
-    f.value = value;
-    return f;
-}
-
-sim::Fault Late(std::size_t atByte, std::chrono::milliseconds delay) {
-    sim::Fault f = At(Kind::LateReply, atByte);
-    f.delay = delay;
-    return f;
-}
-
-sim::Fault Unasked(std::size_t atByte, Bytes bytes) {
-    sim::Fault f = At(Kind::Unasked, atByte);
-    f.bytes = std::move(bytes);
-    return f;
-}
-
 // Bytes of the greeting's LCD update; the output byte follows.
 const std::size_t kGreetingWire = LcdWire(kGreeting1, kGreeting2).size();
 
 const FaultCase kFaultCases[] = {
-    {"ConnectRejectedFirstByte", Phase::Connect, At(Kind::Reject, 0), true},
-    {"ConnectGarbageMidLine", Phase::Connect, Garbage(9, 0x00), true},
+    {"ConnectRejectedFirstByte", Phase::Connect, sim::Fault::At(Kind::Reject, 0), true},
+    {"ConnectGarbageMidLine", Phase::Connect, sim::Fault::Garbage(9, 0x00), true},
     // On a command byte: a twice-refused operand leaves the firmware waiting
     // for it, and the next update's 0xD5 would land on the display instead.
-    {"ConnectRepeatTwice", Phase::Connect, Repeat(3, 2), true},
-    {"ConnectLatePastTimeout", Phase::Connect, Late(20, 2300ms), true},
-    {"ConnectSilenceMidUpdate", Phase::Connect, At(Kind::Silence, 40), true},
-    {"ConnectHangUpMidUpdate", Phase::Connect, At(Kind::HangUp, 30), true},
-    {"ConnectRepeatOnce", Phase::Connect, Repeat(10, 1), false},
-    {"ConnectLateUnderTimeout", Phase::Connect, Late(6, 300ms), false},
-    {"ConnectUnaskedBytes", Phase::Connect, Unasked(6, {0xFA, 0xF1, 0xFE}), false},
-    {"ConnectOutputByteRejected", Phase::Connect, At(Kind::Reject, kGreetingWire + 1), false},
-    {"ApplyRejectedMidText", Phase::Apply, At(Kind::Reject, 12), true},
-    {"ApplyGarbageToSecondLineAddress", Phase::Apply, Garbage(3 + 2 * 10 + 1, 0x41), true},
-    {"ApplyRepeatTwice", Phase::Apply, Repeat(0, 2), true},
-    {"ApplyLatePastTimeout", Phase::Apply, Late(7, 2300ms), true},
-    {"ApplySilenceMidUpdate", Phase::Apply, At(Kind::Silence, 25), true},
-    {"ApplyRepeatOnce", Phase::Apply, Repeat(5, 1), false},
-    {"ApplyUnaskedBytes", Phase::Apply, Unasked(2, {0xFA}), false},
-    {"TickShortAdc", Phase::Tick, At(Kind::ShortAdc, 1), false},
-    {"TickGarbage", Phase::Tick, Garbage(0, 0x55), false},
-    {"TickSilence", Phase::Tick, At(Kind::Silence, 0), false},
-    {"OutputRejected", Phase::Output, At(Kind::Reject, 1), false},
-    {"OutputSilence", Phase::Output, At(Kind::Silence, 0), false},
+    {"ConnectRepeatTwice", Phase::Connect, sim::Fault::Repeat(3, 2), true},
+    {"ConnectLatePastTimeout", Phase::Connect, sim::Fault::Late(20, 2300ms), true},
+    {"ConnectSilenceMidUpdate", Phase::Connect, sim::Fault::At(Kind::Silence, 40), true},
+    {"ConnectHangUpMidUpdate", Phase::Connect, sim::Fault::At(Kind::HangUp, 30), true},
+    {"ConnectRepeatOnce", Phase::Connect, sim::Fault::Repeat(10, 1), false},
+    {"ConnectLateUnderTimeout", Phase::Connect, sim::Fault::Late(6, 300ms), false},
+    {"ConnectUnaskedBytes", Phase::Connect, sim::Fault::Unasked(6, {0xFA, 0xF1, 0xFE}), false},
+    {"ConnectOutputByteRejected", Phase::Connect, sim::Fault::At(Kind::Reject, kGreetingWire + 1), false},
+    {"ApplyRejectedMidText", Phase::Apply, sim::Fault::At(Kind::Reject, 12), true},
+    {"ApplyGarbageToSecondLineAddress", Phase::Apply, sim::Fault::Garbage(3 + 2 * 10 + 1, 0x41), true},
+    {"ApplyRepeatTwice", Phase::Apply, sim::Fault::Repeat(0, 2), true},
+    {"ApplyLatePastTimeout", Phase::Apply, sim::Fault::Late(7, 2300ms), true},
+    {"ApplySilenceMidUpdate", Phase::Apply, sim::Fault::At(Kind::Silence, 25), true},
+    {"ApplyRepeatOnce", Phase::Apply, sim::Fault::Repeat(5, 1), false},
+    {"ApplyUnaskedBytes", Phase::Apply, sim::Fault::Unasked(2, {0xFA}), false},
+    {"TickShortAdc", Phase::Tick, sim::Fault::At(Kind::ShortAdc, 1), false},
+    {"TickGarbage", Phase::Tick, sim::Fault::Garbage(0, 0x55), false},
+    {"TickSilence", Phase::Tick, sim::Fault::At(Kind::Silence, 0), false},
+    {"OutputRejected", Phase::Output, sim::Fault::At(Kind::Reject, 1), false},
+    {"OutputSilence", Phase::Output, sim::Fault::At(Kind::Silence, 0), false},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }

@@ -108,11 +108,6 @@ Bytes ExpectedWire(const Case& c, std::size_t at) {
     return {};
 }
 
-sim::Fault F(Kind kind, int count = 1, std::uint8_t value = 0, std::chrono::milliseconds delay = 0ms,
-             Bytes bytes = {}) {
-    return {kind, 0, count, value, delay, std::move(bytes)};
-}
-
 const std::vector<std::size_t> kLcdSample = {0, 2, 3, 4, 35, 36, 68};  // start, instruction, char, address, last
 
 std::vector<Case> FastCases() {
@@ -126,16 +121,16 @@ std::vector<Case> FastCases() {
                              op == Op::Lcd ? lcdPositions : std::vector<std::size_t>{}});
         }
     };
-    add("Reject", F(Kind::Reject), BOARD_REJECTED, Case::Wire::UpTo);
-    add("RepeatOnce", F(Kind::Repeat, 1), BOARD_OK, Case::Wire::Resent);
-    add("RepeatTwice", F(Kind::Repeat, 2), BOARD_NO_REPLY, Case::Wire::ResentAndStop);
-    add("Garbage", F(Kind::Garbage, 1, 0x00), BOARD_NO_REPLY, Case::Wire::UpTo);
-    add("GarbageAck", F(Kind::Garbage, 1, 0xFB), BOARD_NO_REPLY, Case::Wire::UpTo);
-    add("HangUp", F(Kind::HangUp), BOARD_IO_ERROR, Case::Wire::UpTo);
-    add("Unasked", F(Kind::Unasked, 1, 0, 0ms, {0xF1, 0xFE}), BOARD_OK, Case::Wire::Whole);
-    add("LateWithinTimeout", F(Kind::LateReply, 1, 0, 300ms), BOARD_OK, Case::Wire::Whole, 300ms, 1300ms,
+    add("Reject", sim::Fault::At(Kind::Reject, 0), BOARD_REJECTED, Case::Wire::UpTo);
+    add("RepeatOnce", sim::Fault::Repeat(0, 1), BOARD_OK, Case::Wire::Resent);
+    add("RepeatTwice", sim::Fault::Repeat(0, 2), BOARD_NO_REPLY, Case::Wire::ResentAndStop);
+    add("Garbage", sim::Fault::Garbage(0, 0x00), BOARD_NO_REPLY, Case::Wire::UpTo);
+    add("GarbageAck", sim::Fault::Garbage(0, 0xFB), BOARD_NO_REPLY, Case::Wire::UpTo);
+    add("HangUp", sim::Fault::At(Kind::HangUp, 0), BOARD_IO_ERROR, Case::Wire::UpTo);
+    add("Unasked", sim::Fault::Unasked(0, {0xF1, 0xFE}), BOARD_OK, Case::Wire::Whole);
+    add("LateWithinTimeout", sim::Fault::Late(0, 300ms), BOARD_OK, Case::Wire::Whole, 300ms, 1300ms,
         {0, 4, 68});
-    add("ShortAdcElsewhere", F(Kind::ShortAdc), BOARD_OK, Case::Wire::Whole, 0ms, 1000ms, {0, 4, 68});
+    add("ShortAdcElsewhere", sim::Fault::At(Kind::ShortAdc, 0), BOARD_OK, Case::Wire::Whole, 0ms, 1000ms, {0, 4, 68});
     // The ADC operand itself comes below, among the slow cases.
     for (Case& c : cases) {
         if (c.op == Op::Adc && c.fault.kind == Kind::ShortAdc) c.positions = {0};
@@ -154,16 +149,16 @@ std::vector<Case> SlowCases() {
                          code, wire, 1900ms, 3500ms, {at}});
     };
     for (const std::size_t at : {0u, 2u, 4u, 36u, 68u}) {
-        add("Silence", Op::Lcd, F(Kind::Silence), BOARD_NO_REPLY, Case::Wire::UpTo, at);
-        add("LateBeyondTimeout", Op::Lcd, F(Kind::LateReply, 1, 0, 2500ms), BOARD_NO_REPLY, Case::Wire::UpTo, at);
+        add("Silence", Op::Lcd, sim::Fault::At(Kind::Silence, 0), BOARD_NO_REPLY, Case::Wire::UpTo, at);
+        add("LateBeyondTimeout", Op::Lcd, sim::Fault::Late(0, 2500ms), BOARD_NO_REPLY, Case::Wire::UpTo, at);
     }
     for (const Op op : {Op::Outputs, Op::Adc}) {
         for (const std::size_t at : {0u, 1u}) {
-            add("Silence", op, F(Kind::Silence), BOARD_NO_REPLY, Case::Wire::UpTo, at);
-            add("LateBeyondTimeout", op, F(Kind::LateReply, 1, 0, 2500ms), BOARD_NO_REPLY, Case::Wire::UpTo, at);
+            add("Silence", op, sim::Fault::At(Kind::Silence, 0), BOARD_NO_REPLY, Case::Wire::UpTo, at);
+            add("LateBeyondTimeout", op, sim::Fault::Late(0, 2500ms), BOARD_NO_REPLY, Case::Wire::UpTo, at);
         }
     }
-    add("ShortAdc", Op::Adc, F(Kind::ShortAdc), BOARD_NO_REPLY, Case::Wire::Whole, 1);
+    add("ShortAdc", Op::Adc, sim::Fault::At(Kind::ShortAdc, 0), BOARD_NO_REPLY, Case::Wire::Whole, 1);
     return cases;
 }
 

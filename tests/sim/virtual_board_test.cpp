@@ -129,8 +129,6 @@ void ExpectHungUp(int fd) {
     EXPECT_EQ(errno, EIO);
 }
 
-sim::Fault F(Kind kind, std::size_t at) { return sim::Fault{kind, at, 1, 0, milliseconds(0), {}}; }
-
 class FaultCases : public VirtualBoardTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultCases, DoWhatTheySay) {
@@ -145,46 +143,30 @@ TEST_P(FaultCases, DoWhatTheySay) {
     EXPECT_EQ(board->State().line1.substr(0, c.line1.size()), c.line1);
 }
 
-sim::Fault Repeat(std::size_t at, int count) {
-    sim::Fault f = F(Kind::Repeat, at);
-    f.count = count;
-    return f;
-}
-sim::Fault Garbage(std::size_t at, std::uint8_t value) {
-    sim::Fault f = F(Kind::Garbage, at);
-    f.value = value;
-    return f;
-}
-sim::Fault Unasked(std::size_t at, Bytes bytes) {
-    sim::Fault f = F(Kind::Unasked, at);
-    f.bytes = std::move(bytes);
-    return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FaultCases,
     testing::Values(
         FaultCase{"None", {}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0xFA, 0xFA, 0xFA}, "AB  "},
         // The rejected operand is not written, and the board waits for a command again.
-        FaultCase{"RejectOperand", {F(Kind::Reject, 1)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0xF1, 0xFA, 0xFA}, "B   "},
-        FaultCase{"RejectCommand", {F(Kind::Reject, 0)}, {0xD9, 'A', 0xD9, 'B'}, {0xF1, 0xF1, 0xFA, 0xFA}, "B   "},
+        FaultCase{"RejectOperand", {sim::Fault::At(Kind::Reject, 1)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0xF1, 0xFA, 0xFA}, "B   "},
+        FaultCase{"RejectCommand", {sim::Fault::At(Kind::Reject, 0)}, {0xD9, 'A', 0xD9, 'B'}, {0xF1, 0xF1, 0xFA, 0xFA}, "B   "},
         // Asked again twice, the operand is taken once, on its third arrival.
-        FaultCase{"RepeatTwice", {Repeat(1, 2)}, {0xD9, 'A', 'A', 'A', 0xD9, 'B'},
+        FaultCase{"RepeatTwice", {sim::Fault::Repeat(1, 2)}, {0xD9, 'A', 'A', 'A', 0xD9, 'B'},
                   {0xFA, 0xFE, 0xFE, 0xFA, 0xFA, 0xFA}, "AB  "},
-        FaultCase{"Garbage", {Garbage(1, 0x00)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0x00, 0xFA, 0xFA}, "B   "},
-        FaultCase{"GarbageLooksLikeReply", {Garbage(0, 0xD5)}, {0xD5, 0xD9, 'C'}, {0xD5, 0xFA, 0xFA}, "C   "},
+        FaultCase{"Garbage", {sim::Fault::Garbage(1, 0x00)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0x00, 0xFA, 0xFA}, "B   "},
+        FaultCase{"GarbageLooksLikeReply", {sim::Fault::Garbage(0, 0xD5)}, {0xD5, 0xD9, 'C'}, {0xD5, 0xFA, 0xFA}, "C   "},
         // Silence lasts: nothing answers byte 2 or anything after it.
-        FaultCase{"Silence", {F(Kind::Silence, 2)}, {0xD9, 'A', 0xD9, 'B', 0xD5}, {0xFA, 0xFA}, "A   "},
-        FaultCase{"ShortAdc", {F(Kind::ShortAdc, 1)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00}, ""},
+        FaultCase{"Silence", {sim::Fault::At(Kind::Silence, 2)}, {0xD9, 'A', 0xD9, 'B', 0xD5}, {0xFA, 0xFA}, "A   "},
+        FaultCase{"ShortAdc", {sim::Fault::At(Kind::ShortAdc, 1)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00}, ""},
         // On a byte that is no ADC channel it changes nothing.
-        FaultCase{"ShortAdcElsewhere", {F(Kind::ShortAdc, 0)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00, 0x80}, ""},
-        FaultCase{"Unasked", {Unasked(1, {0x55, 0x66})}, {0xD9, 'A'}, {0xFA, 0xFA, 0x55, 0x66}, "A   "},
+        FaultCase{"ShortAdcElsewhere", {sim::Fault::At(Kind::ShortAdc, 0)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00, 0x80}, ""},
+        FaultCase{"Unasked", {sim::Fault::Unasked(1, {0x55, 0x66})}, {0xD9, 'A'}, {0xFA, 0xFA, 0x55, 0x66}, "A   "},
         // Re-sends are counted: byte 1 is the repeat of byte 0.
-        FaultCase{"CountsResends", {Repeat(0, 1), F(Kind::Reject, 1)}, {0xD5, 0xD5, 0xD5}, {0xFE, 0xF1, 0xFA}, ""}),
+        FaultCase{"CountsResends", {sim::Fault::Repeat(0, 1), sim::Fault::At(Kind::Reject, 1)}, {0xD5, 0xD5, 0xD5}, {0xFE, 0xF1, 0xFA}, ""}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VirtualBoardTest, ClearFaultsEndsSilence) {
-    board->AddFault(F(Kind::Silence, 0));
+    board->AddFault(sim::Fault::At(Kind::Silence, 0));
     EXPECT_TRUE(line->Send(0xD5, milliseconds(50)).empty());
     EXPECT_TRUE(line->Send(0xD5, milliseconds(50)).empty());
     board->ClearFaults();
@@ -194,7 +176,7 @@ TEST_F(VirtualBoardTest, ClearFaultsEndsSilence) {
 // Nothing resynchronises the line: after the program gave up on a command,
 // its next byte is taken as the old command's operand.
 TEST_F(VirtualBoardTest, ACommandAwaitsItsOperandAfterSilence) {
-    board->AddFault(F(Kind::Silence, 1));
+    board->AddFault(sim::Fault::At(Kind::Silence, 1));
     EXPECT_EQ(Exchange({0xDD}), Bytes{0xFA});
     EXPECT_TRUE(line->Send(0x70, milliseconds(50)).empty());
     board->ClearFaults();
@@ -203,7 +185,7 @@ TEST_F(VirtualBoardTest, ACommandAwaitsItsOperandAfterSilence) {
 }
 
 TEST_F(VirtualBoardTest, LateReplyComesLateAndKeepsItsPlace) {
-    sim::Fault late = F(Kind::LateReply, 1);
+    sim::Fault late = sim::Fault::At(Kind::LateReply, 1);
     late.delay = milliseconds(300);
     board->AddFault(late);
     ASSERT_TRUE(line->Write({0xD9}));
@@ -221,7 +203,7 @@ TEST_F(VirtualBoardTest, LateReplyComesLateAndKeepsItsPlace) {
 }
 
 TEST_F(VirtualBoardTest, HangUpFaultClosesTheLine) {
-    board->AddFault(F(Kind::HangUp, 1));
+    board->AddFault(sim::Fault::At(Kind::HangUp, 1));
     EXPECT_EQ(Exchange({0xD9}), Bytes{0xFA});
     ASSERT_TRUE(line->Write({'A'}));
     ExpectHungUp(line->Fd());
