@@ -23,10 +23,7 @@ bool PortDirectoryTrusted(const std::string& dir) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
 }
 
-namespace {
-
-// The n of "COMn", or 0 when name is not of that form.
-int ComNumber(std::string_view name) {
+int ComPortNumber(std::string_view name) {
     if (name.size() < 4 || name.substr(0, 3) != "COM") return 0;
     int n = 0;
     auto digits = name.substr(3);
@@ -35,11 +32,9 @@ int ComNumber(std::string_view name) {
     return n;
 }
 
-}  // namespace
-
 std::string ResolvePortName(std::string_view name) {
     if (!name.empty() && name[0] == '/') return std::string(name);
-    const int n = ComNumber(name);
+    const int n = ComPortNumber(name);
     if (n == 0) return std::string(name);
     const std::string dir = UserPortDirectory();
     if (PortDirectoryTrusted(dir)) {

@@ -10,6 +10,9 @@ std::string UserPortDirectory();
 // (mode 0700): only then may its entries be trusted.
 bool PortDirectoryTrusted(const std::string& dir);
 
+// The n of "COMn" (n >= 1, no leading zero), or 0 for any other name.
+int ComPortNumber(std::string_view name);
+
 // "COMn" (n >= 1): the trusted port directory's entry when it exists, else
 // /dev/ttyS<n-1>. A name starting with "/" is returned as it is. Anything
 // else is returned unchanged (and will fail to open).

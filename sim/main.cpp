@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/port_names_posix.h"
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
@@ -72,12 +72,9 @@ struct Args {
     std::exit(2);
 }
 
+// "COMn" or just n.
 int PortNumber(std::string_view text) {
-    if (text.substr(0, 3) == "COM") text.remove_prefix(3);
-    int n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || text[0] == '0') return 0;
-    return n;
+    return ComPortNumber(text.substr(0, 3) == "COM" ? std::string(text) : "COM" + std::string(text));
 }
 
 Args Parse(int argc, char** argv) {
