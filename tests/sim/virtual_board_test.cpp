@@ -124,8 +124,16 @@ void ExpectHungUp(int fd) {
     std::uint8_t c = 0;
     const ssize_t r = read(fd, &c, 1);
     EXPECT_TRUE(r == 0 || (r < 0 && errno == EIO)) << r << " " << errno;
-    errno = 0;
-    EXPECT_EQ(write(fd, &c, 1), -1);
+    // The kernel reports the hang-up to poll a moment before it finishes
+    // it: a write may still go through until then.
+    ssize_t w = 0;
+    for (int i = 0; i < 100; ++i) {
+        errno = 0;
+        w = write(fd, &c, 1);
+        if (w < 0) break;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(w, -1);
     EXPECT_EQ(errno, EIO);
 }
 
