@@ -29,6 +29,11 @@ options=(
 )
 signature="${options[*]} CC=$cc CXX=$cxx"
 
+# Concurrent runs would build into the same folders: one at a time.
+mkdir -p "$cache"
+exec 8>"$cache/wx-msw.lock"
+flock 8
+
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$signature" ]; then
   echo "wxWidgets for MSW already built in $prefix"
   exit 0
@@ -45,8 +50,11 @@ if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
     sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; p' "$f"
     echo
   done | $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.sources >/dev/null
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^deb \(.*\)/deb-src \1/p' |
-    $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.list >/dev/null
+  # One-line sources are optional: a deb822-only machine has no sources.list.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && [ "$(basename "$f")" != pelidrome-deb-src.list ] || continue
+    sed -n 's/^deb \(.*\)/deb-src \1/p' "$f"
+  done | $sudo tee /etc/apt/sources.list.d/pelidrome-deb-src.list >/dev/null
   $sudo apt-get update -qq
 fi
 

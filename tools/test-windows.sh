@@ -18,6 +18,8 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 # GoogleTest from Debian's source package, rebuilt when that package changes.
 gtest=$cache/gtest-mingw
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+exec 8>"$cache/gtest-mingw.lock"
+flock 8
 if [ "$(cat "$gtest/.pelidrome-built" 2>/dev/null)" != "$gtest_version" ]; then
   echo "Building GoogleTest $gtest_version for mingw into $gtest"
   rm -rf "$cache/gtest-mingw-build" "$gtest"
@@ -27,6 +29,7 @@ if [ "$(cat "$gtest/.pelidrome-built" 2>/dev/null)" != "$gtest_version" ]; then
   cmake --install "$cache/gtest-mingw-build" >/dev/null
   echo "$gtest_version" >"$gtest/.pelidrome-built"
 fi
+exec 8>&-
 
 # The wx-msw prefix is a find root too, so that its headers are found while
 # the Linux host's stay out.

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Runs a command with an X display: the current one, or a private Xvfb.
+# Runs a command with an X display: the current one, or a private Xvfb that
+# picks a free display number itself, so concurrent runs never share one.
 set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then exec "$@"; fi
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+command -v Xvfb >/dev/null || { echo "with-display.sh: Xvfb is not installed (package xvfb)" >&2; exit 1; }
+fifo_dir=$(mktemp -d "${TMPDIR:-/tmp}/pelidrome-xvfb.XXXXXX")
+mkfifo "$fifo_dir/fd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_dir/fd" >"$fifo_dir/log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY=$display "$@"
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
+number=""
+read -r -t 20 number <"$fifo_dir/fd" || true
+if [ -z "$number" ] || ! kill -0 "$xvfb" 2>/dev/null; then
+  echo "with-display.sh: Xvfb could not get a free display; its output:" >&2
+  cat "$fifo_dir/log" >&2
+  exit 1
+fi
+DISPLAY=:$number "$@"
