@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include "board_link.h"
+#include "port_discovery.h"
 #include "port_io.h"
+#include "port_names_win32.h"
 
 namespace {
 
@@ -36,8 +38,9 @@ bool Configure(HANDLE port, std::uint32_t baudRate) {
 }  // namespace
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
-    // The name goes to the system as the list shows it ("COM1"), no \\.\ prefix.
-    HANDLE port = CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+    // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
+    // need the device namespace.
+    HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                               nullptr);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     if (!Configure(port, baudRate)) {
@@ -56,8 +59,11 @@ void CloseBoardPort(HANDLE port) {
 
 int PortLastError() { return static_cast<int>(GetLastError()); }
 
-// Windows offers "COM1" ... "COM9"; nothing more goes into the list.
-std::vector<std::string> ListSerialDevices() { return {}; }
+std::vector<std::string> ListSerialDevices() {
+    std::vector<std::string> names;
+    for (const DiscoveredPort& port : DiscoverPorts()) names.push_back(port.name);
+    return names;
+}
 
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     DWORD count = 0;

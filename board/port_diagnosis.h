@@ -1,0 +1,47 @@
+#pragma once
+// Why a port name does not open, in words a user can act on: what the name
+// reaches, whether it exists, may be opened, is held by someone, and what to
+// do about it. No UI; the dialog and the command-line tool both use it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A per-user port directory entry behind the name, and whether a virtual
+// board still stands behind it.
+enum class Registration { None, Unchecked, Live, Stale };
+
+struct PortHolder {
+    long pid = 0;
+    std::string program;  // the process's command name
+};
+
+struct PortDiagnosis {
+    std::string name;      // as chosen
+    std::string resolved;  // what the name resolved to (the path opened)
+    std::string device;    // the node behind it with links followed; "" if none
+    bool exists = false;
+    bool mayOpen = false;  // this user's rights allow read and write
+    bool busy = false;
+    std::vector<PortHolder> holders;  // as far as the system tells this user
+    Registration registration = Registration::None;
+    int error = 0;        // the system's error code, 0 when none
+    std::string reason;   // the system's words for it
+    std::string fix;      // what to do, "" when there is nothing to suggest
+    std::vector<std::string> available;  // the ports that do exist, when this one does not
+};
+
+// Looks at the port behind name. openError is PortLastError() of a failed
+// open (it decides the reason), or 0 to look without having tried.
+PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
+
+// One line, no line break:
+// Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...
+std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
+
+// Writes the line where this platform's user or developer sees it: standard
+// error on POSIX; the debugger output, and standard error if there is one,
+// on Windows.
+void WriteDiagnosticLine(const std::string& line);
+
+// A failed open explained on the diagnostic output.
+void ReportOpenFailure(std::string_view name, int openError);

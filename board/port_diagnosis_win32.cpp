@@ -1,0 +1,70 @@
+// Diagnosis on Windows: the device namespace, the system's list of serial
+// devices and its words for the error. Windows does not tell which program
+// holds a port.
+#include <windows.h>
+
+#include "board/port_diagnosis.h"
+#include "board/port_names_win32.h"
+#include "board/serial_comm_win32.h"
+
+namespace {
+
+std::string SystemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(error) : message + " (error " + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+PortDiagnosis DiagnosePort(std::string_view name, int openError) {
+    PortDiagnosis d;
+    d.name = std::string(name);
+    d.resolved = Win32PortPath(name);
+    char target[1024];
+    if (QueryDosDeviceA(d.name.c_str(), target, sizeof target) != 0) d.device = target;
+    const std::vector<SerialCommEntry> known = SerialCommPorts();
+    for (const SerialCommEntry& entry : known) {
+        if (entry.port == d.name && d.device.empty()) d.device = entry.device;
+    }
+    d.exists = !d.device.empty();
+    d.mayOpen = d.exists;
+
+    d.error = openError != 0 ? openError : d.exists ? 0 : ERROR_FILE_NOT_FOUND;
+    if (d.error != 0) d.reason = SystemMessage(static_cast<DWORD>(d.error));
+    switch (d.error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            d.exists = false;
+            for (const SerialCommEntry& entry : known) d.available.push_back(entry.port);
+            d.fix = "plug the adapter in and choose its COM port from the list";
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            // A serial port opens for one program at a time.
+            d.busy = true;
+            d.fix = "another program has the port open: close it (Windows does not say which)";
+            break;
+        default:
+            break;
+    }
+    return d;
+}
+
+void WriteDiagnosticLine(const std::string& line) {
+    const std::string text = line + "\r\n";
+    OutputDebugStringA(text.c_str());
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}

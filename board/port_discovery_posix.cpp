@@ -1,0 +1,82 @@
+#include "board/port_discovery.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "board/board_link.h"
+#include "board/port_discovery_posix.h"
+#include "board/port_names_posix.h"
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// COM10 and up from the per-user port directory, by number; COM1-COM9 are
+// in the list already.
+std::vector<DiscoveredPort> FurtherComPorts() {
+    std::vector<std::pair<int, DiscoveredPort>> found;
+    const std::string dir = UserPortDirectory();
+    if (!PortDirectoryTrusted(dir)) return {};
+    for (const std::string& entry : DirectoryEntries(dir)) {
+        const int n = ComPortNumber(entry);
+        if (n < 10) continue;
+        const std::string target = RealPath(dir + "/" + entry);
+        if (target.empty()) continue;  // left behind by a board that is gone
+        found.push_back({n, {entry, entry + " (" + target + ")"}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<DiscoveredPort> ports;
+    for (auto& [n, port] : found) ports.push_back(std::move(port));
+    return ports;
+}
+
+}  // namespace
+
+std::string StableDeviceName(const std::string& device, const std::string& byIdDir) {
+    const std::string real = RealPath(device);
+    if (real.empty()) return {};
+    for (const std::string& entry : DirectoryEntries(byIdDir)) {
+        const std::string path = byIdDir + "/" + entry;
+        if (RealPath(path) == real) return path;
+    }
+    return {};
+}
+
+std::string DeviceLabel(const std::string& device, const std::string& stableName) {
+    const std::string kernel = BaseName(device);
+    return stableName.empty() ? kernel : BaseName(stableName) + " (" + kernel + ")";
+}
+
+std::vector<DiscoveredPort> DiscoverPorts() {
+    std::vector<DiscoveredPort> ports = FurtherComPorts();
+    std::vector<DiscoveredPort> devices;
+    for (const std::string& device : ListSerialDevices()) {
+        const std::string stable = StableDeviceName(device);
+        // Opened by the stable name, so the choice follows the adapter.
+        devices.push_back({stable.empty() ? device : stable, DeviceLabel(device, stable)});
+    }
+    std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+    ports.insert(ports.end(), devices.begin(), devices.end());
+    return ports;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board_link.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
+#include "board/port_discovery_posix.h"
+#include "pty_pair.h"
+#include "tests/sim/temp_runtime_dir.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[1024];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+}
+
+// What a user sees on standard error when Connect fails on name: the open
+// and the report run in a child, as nobody when asked.
+std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 2);
+        close(out[0]);
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) _exit(2);
+        const HANDLE port = OpenBoardPort(name.c_str(), 38400);
+        if (port != INVALID_HANDLE_VALUE) _exit(3);
+        ReportOpenFailure(name, PortLastError());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text = ReadAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + std::to_string(status) + " " + text;
+    return text;
+}
+
+// A process that holds a port through OpenBoardPort, under a command name
+// of its choosing, until the object goes.
+class PortHolderProcess {
+public:
+    PortHolderProcess(const std::string& path, const char* commandName) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            prctl(PR_SET_NAME, commandName);
+            const HANDLE port = OpenBoardPort(path.c_str(), 38400);
+            const char ok = port != INVALID_HANDLE_VALUE ? 'y' : 'n';
+            if (write(ready[1], &ok, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char ok = 0;
+        holding_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
+        close(ready[0]);
+    }
+    ~PortHolderProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Holding() const { return holding_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
+class PortDiagnosisTest : public ::testing::Test {
+protected:
+    void Register(const std::string& com, const std::string& target) {
+        mkdir(runtime_.PortDir().c_str(), 0700);
+        ASSERT_EQ(symlink(target.c_str(), (runtime_.PortDir() + "/" + com).c_str()), 0);
+    }
+
+    simtest::TempRuntimeDir runtime_;
+    PtyPair pty_;
+};
+
+TEST_F(PortDiagnosisTest, PermissionDeniedNamesTheGroupAndTheNewLogin) {
+    const group* dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    // Like a USB adapter's node: root:dialout, 0660.
+    ASSERT_EQ(chown(pty_.slavePath.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0660), 0);
+
+    const std::string line = StderrOfFailedOpen(pty_.slavePath, true);
+    EXPECT_EQ(line, "Pelidrome: cannot open \"" + pty_.slavePath + "\": Permission denied; fix: " + pty_.slavePath +
+                        " is open to group dialout: sudo usermod -aG dialout nobody, then log out and in again "
+                        "(a new login is needed)\n");
+}
+
+TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
+    struct Case {
+        const char* holder;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {"minicom", "close that program or choose another port"},
+        {"ModemManager", "udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\""},
+    };
+    for (const Case& c : cases) {
+        PtyPair pty;
+        PortHolderProcess holder(pty.slavePath, c.holder);
+        ASSERT_TRUE(holder.Holding()) << c.holder;
+        const std::string line = StderrOfFailedOpen(pty.slavePath);
+        EXPECT_NE(line.find(": Device or resource busy; held by " + std::string(c.holder) + " (pid " +
+                            std::to_string(holder.Pid()) + "); fix: "),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.fix), std::string::npos) << line;
+    }
+}
+
+TEST_F(PortDiagnosisTest, MissingDeviceListsThePortsThatExist) {
+    Register("COM1", pty_.slavePath);
+    Register("COM3", "/dev/serial/by-id/usb-unplugged-if00-port0");
+    const std::string entry = runtime_.PortDir() + "/COM3";
+    struct Case {
+        std::string name, opening;
+    };
+    const Case cases[] = {
+        {"COM3", "Pelidrome: cannot open \"COM3\" (" + entry +
+                     " -> /dev/serial/by-id/usb-unplugged-if00-port0): No such file or directory"},
+        {"/dev/ttyUSB97", "Pelidrome: cannot open \"/dev/ttyUSB97\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = StderrOfFailedOpen(c.name);
+        EXPECT_EQ(line.rfind(c.opening + "; ports here: COM1 (" + pty_.slavePath + ")", 0), 0u) << line;
+    }
+}
+
+TEST_F(PortDiagnosisTest, LookingWithoutOpeningReportsTheState) {
+    Register("COM2", pty_.slavePath);
+    PortDiagnosis free = DiagnosePort("COM2");
+    EXPECT_TRUE(free.exists);
+    EXPECT_TRUE(free.mayOpen);
+    EXPECT_FALSE(free.busy);
+    EXPECT_EQ(free.error, 0);
+    EXPECT_EQ(free.device, pty_.slavePath);
+    EXPECT_EQ(free.registration, Registration::Unchecked);
+    EXPECT_EQ(FormatDiagnosisLine(free),
+              "Pelidrome: \"COM2\" (" + runtime_.PortDir() + "/COM2 -> " + pty_.slavePath + "): can be opened");
+
+    PortHolderProcess holder(pty_.slavePath, "picocom");
+    ASSERT_TRUE(holder.Holding());
+    const PortDiagnosis held = DiagnosePort("COM2");
+    EXPECT_TRUE(held.busy);
+    ASSERT_EQ(held.holders.size(), 1u);
+    EXPECT_EQ(held.holders[0].program, "picocom");
+    EXPECT_EQ(held.holders[0].pid, holder.Pid());
+
+    const PortDiagnosis absent = DiagnosePort("/dev/ttyUSB97");
+    EXPECT_FALSE(absent.exists);
+    EXPECT_EQ(absent.registration, Registration::None);
+    EXPECT_EQ(absent.error, ENOENT);
+}
+
+TEST_F(PortDiagnosisTest, DiscoveryFindsFurtherComPortsAsTheyAppear) {
+    auto names = [] {
+        std::vector<std::string> found;
+        for (const DiscoveredPort& p : DiscoverPorts()) {
+            if (p.name.rfind("COM", 0) == 0) found.push_back(p.name + "=" + p.label);
+        }
+        return found;
+    };
+    EXPECT_TRUE(names().empty());
+    PtyPair later;
+    Register("COM3", pty_.slavePath);  // COM1-COM9 are in the list already
+    Register("COM12", later.slavePath);
+    Register("COM10", pty_.slavePath);
+    Register("COM11", "/dev/pts/gone");
+    EXPECT_EQ(names(), (std::vector<std::string>{"COM10=COM10 (" + pty_.slavePath + ")",
+                                                 "COM12=COM12 (" + later.slavePath + ")"}));
+}
+
+TEST(StableDeviceNameTest, ByIdNameTellsAdaptersApart) {
+    char tmpl[] = "/tmp/by-id-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    PtyPair first, second, unnamed;
+    const std::string a = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string b = dir + "/usb-FTDI_FT232R_USB_UART_B7712Q0C-if00-port0";
+    ASSERT_EQ(symlink(first.slavePath.c_str(), a.c_str()), 0);
+    ASSERT_EQ(symlink(("../../" + second.slavePath.substr(1)).c_str(), b.c_str()), 0);  // udev's relative form
+
+    EXPECT_EQ(StableDeviceName(first.slavePath, dir), a);
+    EXPECT_EQ(StableDeviceName(second.slavePath, dir), b);
+    EXPECT_EQ(StableDeviceName(unnamed.slavePath, dir), "");
+    EXPECT_EQ(StableDeviceName("/dev/ttyUSB97", dir), "");
+    EXPECT_EQ(DeviceLabel("/dev/ttyUSB0", a), "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 (ttyUSB0)");
+    EXPECT_EQ(DeviceLabel("/dev/ttyS0", ""), "ttyS0");
+    unlink(a.c_str());
+    unlink(b.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace
