@@ -1,6 +1,7 @@
 #include "port_names_posix.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +33,71 @@ int ComPortNumber(std::string_view name) {
     return n;
 }
 
+namespace {
+
+std::string ReadLink(const std::string& path) {
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 || n == sizeof buf ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The lock is held and the lock file names the pty the link points at (a
+// board writes it before it moves the link, so a half-done claim over a
+// stale link does not pass).
+bool HeldFor(int lockFd, const std::string& target) {
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    if (fcntl(lockFd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_WRLCK) return false;
+    char buf[4096];
+    const ssize_t n = pread(lockFd, buf, sizeof buf, 0);
+    return n > 0 && target == std::string_view(buf, static_cast<std::size_t>(n));
+}
+
+bool IsPseudoTerminalPath(const std::string& link) {
+    char* real = realpath(link.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const bool pty = std::string_view(real).rfind("/dev/pts/", 0) == 0;
+    std::free(real);
+    return pty;
+}
+
+}  // namespace
+
+std::string RegistrationLockPath(const std::string& entry) { return entry + ".lock"; }
+
+RegistrationState EntryRegistrationState(const std::string& entry) {
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) return RegistrationState::Absent;
+    const int lockFd = open(RegistrationLockPath(entry).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (lockFd >= 0) {
+        struct stat lockSt {};
+        const bool live = fstat(lockFd, &lockSt) == 0 && S_ISREG(lockSt.st_mode) && S_ISLNK(st.st_mode) &&
+                          HeldFor(lockFd, ReadLink(entry));
+        close(lockFd);
+        return live ? RegistrationState::Live : RegistrationState::Stale;
+    }
+    if (!S_ISLNK(st.st_mode)) return RegistrationState::Mapping;
+    struct stat target {};
+    if (stat(entry.c_str(), &target) != 0) return RegistrationState::Stale;  // dangling
+    // pty numbers are reused: without a live board behind it, a link to one
+    // may reach someone's shell.
+    return IsPseudoTerminalPath(entry) ? RegistrationState::Stale : RegistrationState::Mapping;
+}
+
+RegistrationState PortRegistrationState(std::string_view name) {
+    const std::string dir = UserPortDirectory();
+    if (ComPortNumber(name) == 0 || !PortDirectoryTrusted(dir)) return RegistrationState::Absent;
+    return EntryRegistrationState(dir + "/" + std::string(name));
+}
+
 std::string ResolvePortName(std::string_view name) {
     if (!name.empty() && name[0] == '/') return std::string(name);
     const int n = ComPortNumber(name);
     if (n == 0) return std::string(name);
-    const std::string dir = UserPortDirectory();
-    if (PortDirectoryTrusted(dir)) {
-        std::string entry = dir + "/" + std::string(name);
-        struct stat st {};
-        if (lstat(entry.c_str(), &st) == 0) return entry;
-    }
+    const RegistrationState state = PortRegistrationState(name);
+    if (state == RegistrationState::Live || state == RegistrationState::Mapping)
+        return UserPortDirectory() + "/" + std::string(name);
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 

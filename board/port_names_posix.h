@@ -13,7 +13,30 @@ bool PortDirectoryTrusted(const std::string& dir);
 // The n of "COMn" (n >= 1, no leading zero), or 0 for any other name.
 int ComPortNumber(std::string_view name);
 
-// "COMn" (n >= 1): the trusted port directory's entry when it exists, else
-// /dev/ttyS<n-1>. A name starting with "/" is returned as it is. Anything
-// else is returned unchanged (and will fail to open).
+// What a port directory entry is. A virtual board's registration is the link
+// COMn -> its pty plus COMn.lock, which the board keeps locked (an OFD write
+// lock) and which names the same pty, for as long as it runs: the lock dies
+// with the process, so a board killed outright leaves a Stale entry behind,
+// never one that reaches whatever terminal gets its pty number next.
+enum class RegistrationState {
+    Absent,   // no entry
+    Live,     // a running board's registration
+    Stale,    // a registration whose board is gone, a dangling link, or a
+              // link to a pty with no live registration behind it
+    Mapping,  // the user's own entry for a device (no lock, not a pty)
+};
+
+// The lock file beside an entry: entry + ".lock".
+std::string RegistrationLockPath(const std::string& entry);
+
+// The state of the entry at path (e.g. UserPortDirectory() + "/COM1").
+RegistrationState EntryRegistrationState(const std::string& entry);
+
+// The state of "COMn" in the user's port directory; Absent when the name is
+// not a COM name or the directory is not trusted.
+RegistrationState PortRegistrationState(std::string_view name);
+
+// "COMn" (n >= 1): the trusted port directory's entry when it is Live or a
+// Mapping, else /dev/ttyS<n-1>. A name starting with "/" is returned as it
+// is. Anything else is returned unchanged (and will fail to open).
 std::string ResolvePortName(std::string_view name);

@@ -1,10 +1,12 @@
 #include "sim/port_registration.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "board/port_names_posix.h"
 
@@ -19,36 +21,72 @@ std::string LinkTarget(const std::string& path) {
     return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
 }
 
-// A link whose target no longer exists: left behind by a board that died.
-bool Stale(const std::string& entry) {
-    struct stat st {};
-    if (lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    return stat(entry.c_str(), &st) != 0 && errno == ENOENT;
+bool SameFile(int fd, const std::string& path) {
+    struct stat a {}, b {};
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Claims entry for target. 0 on success, else errno (EEXIST when taken).
-int Claim(const std::string& entry, const std::string& target) {
-    if (symlink(target.c_str(), entry.c_str()) == 0) return 0;
-    if (errno != EEXIST) return errno;
-    if (!Stale(entry)) return EEXIST;
-    // rename() replaces the stale link in one step; the read-back catches a
-    // second board replacing it at the same moment.
+// Takes COMn's lock. The fd, or -1 with errno (EEXIST when a live board
+// holds it).
+int LockEntry(const std::string& lockPath) {
+    for (;;) {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int e = errno;
+            close(fd);
+            errno = (e == EAGAIN || e == EACCES) ? EEXIST : e;
+            return -1;
+        }
+        // The last owner unlinks the file while it still holds the lock: a
+        // lock won on that unlinked file proves nothing, so start again.
+        if (SameFile(fd, lockPath)) return fd;
+        close(fd);
+    }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    if (ftruncate(fd, 0) != 0) return false;
+    return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+// Claims entry for target. The lock fd, or -1 with errno (EEXIST when taken).
+int ClaimEntry(const std::string& entry, const std::string& target) {
+    const RegistrationState before = EntryRegistrationState(entry);
+    if (before == RegistrationState::Live || before == RegistrationState::Mapping) {
+        errno = EEXIST;
+        return -1;
+    }
+    const std::string lockPath = RegistrationLockPath(entry);
+    const int fd = LockEntry(lockPath);
+    if (fd < 0) return -1;
+    // The lock file names the pty before the link moves to it, so that a
+    // reader never takes the old link for ours.
     const std::string temp = entry + ".new." + std::to_string(getpid());
     unlink(temp.c_str());
-    if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
-    if (rename(temp.c_str(), entry.c_str()) != 0) {
-        const int e = errno;
+    int e = 0;
+    if (!WriteAll(fd, target)) e = errno;
+    if (e == 0 && symlink(target.c_str(), temp.c_str()) != 0) e = errno;
+    if (e == 0 && rename(temp.c_str(), entry.c_str()) != 0) {
+        e = errno;
         unlink(temp.c_str());
-        return e;
     }
-    return LinkTarget(entry) == target ? 0 : EEXIST;
+    if (e != 0) {
+        unlink(lockPath.c_str());
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-std::optional<std::string> RegisterPort(int n, const std::string& target, std::string* name,
-                                        std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<std::string> {
+std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string& target, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<PortRegistration> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
@@ -63,12 +101,9 @@ std::optional<std::string> RegisterPort(int n, const std::string& target, std::s
     for (int i = first; i <= last; ++i) {
         const std::string com = "COM" + std::to_string(i);
         const std::string entry = dir + "/" + com;
-        const int e = Claim(entry, target);
-        if (e == 0) {
-            if (name) *name = com;
-            return entry;
-        }
-        if (e != EEXIST) return fail("cannot create " + entry + ": " + std::strerror(e));
+        const int fd = ClaimEntry(entry, target);
+        if (fd >= 0) return PortRegistration(com, entry, target, fd);
+        if (errno != EEXIST) return fail("cannot create " + entry + ": " + std::strerror(errno));
         if (n != 0) {
             const std::string to = LinkTarget(entry);
             return fail(com + " is taken" + (to.empty() ? std::string() : " (" + entry + " -> " + to + ")"));
@@ -77,8 +112,36 @@ std::optional<std::string> RegisterPort(int n, const std::string& target, std::s
     return fail("no free COM port in " + dir);
 }
 
-void UnregisterPort(const std::string& entry, const std::string& target) {
-    if (!entry.empty() && LinkTarget(entry) == target) unlink(entry.c_str());
+PortRegistration::PortRegistration(std::string name, std::string entry, std::string target, int lockFd)
+    : name_(std::move(name)), entry_(std::move(entry)), target_(std::move(target)), lockFd_(lockFd) {}
+
+PortRegistration::PortRegistration(PortRegistration&& other) noexcept
+    : name_(std::move(other.name_)),
+      entry_(std::move(other.entry_)),
+      target_(std::move(other.target_)),
+      lockFd_(std::exchange(other.lockFd_, -1)) {}
+
+PortRegistration& PortRegistration::operator=(PortRegistration&& other) noexcept {
+    if (this != &other) {
+        Release();
+        name_ = std::move(other.name_);
+        entry_ = std::move(other.entry_);
+        target_ = std::move(other.target_);
+        lockFd_ = std::exchange(other.lockFd_, -1);
+    }
+    return *this;
+}
+
+PortRegistration::~PortRegistration() { Release(); }
+
+void PortRegistration::Release() {
+    if (lockFd_ < 0) return;
+    if (LinkTarget(entry_) == target_) unlink(entry_.c_str());
+    // Unlinked while still locked: see LockEntry.
+    const std::string lockPath = RegistrationLockPath(entry_);
+    if (SameFile(lockFd_, lockPath)) unlink(lockPath.c_str());
+    close(lockFd_);
+    lockFd_ = -1;
 }
 
 }  // namespace sim

@@ -66,7 +66,7 @@ struct VirtualBoard::Impl {
     std::vector<TraceEntry> trace;
     std::size_t received = 0;
     Listener listener;
-    std::string entry;
+    std::optional<PortRegistration> registration;
 
     std::deque<Pending> out;
     Clock::time_point rxFree{}, txFree{};
@@ -298,20 +298,17 @@ VirtualBoard::~VirtualBoard() {
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->CloseLine();
     CloseFd(impl_->wake);
-    UnregisterPort(impl_->entry, impl_->slavePath);
+    impl_->registration.reset();
 }
 
 const std::string& VirtualBoard::SlavePath() const { return impl_->slavePath; }
 
 std::optional<std::string> VirtualBoard::Register(int n, std::string* error) {
     std::lock_guard lk(impl_->m);
-    UnregisterPort(impl_->entry, impl_->slavePath);
-    impl_->entry.clear();
-    std::string name;
-    auto entry = RegisterPort(n, impl_->slavePath, &name, error);
-    if (!entry) return std::nullopt;
-    impl_->entry = *entry;
-    return name;
+    impl_->registration.reset();
+    impl_->registration = PortRegistration::Claim(n, impl_->slavePath, error);
+    if (!impl_->registration) return std::nullopt;
+    return impl_->registration->Name();
 }
 
 void VirtualBoard::AddFault(const Fault& fault) {

@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "board/port_names_posix.h"
+#include "tests/board/pty_pair.h"
 
 namespace fs = std::filesystem;
 
@@ -56,16 +59,61 @@ TEST_F(PortNamesTest, NamesWithoutMappingFollowTheDeviceConvention) {
     for (const auto& [name, resolved] : cases) EXPECT_EQ(ResolvePortName(name), resolved) << name;
 }
 
-TEST_F(PortNamesTest, TrustedDirectoryEntryIsUsed) {
+// A lock file as a running board keeps it: OFD-locked, naming the pty.
+int HoldLock(const std::string& lockPath, const std::string& names) {
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
+    if (write(fd, names.data(), names.size()) != static_cast<ssize_t>(names.size())) return -1;
+    return fd;
+}
+
+// Only a registration with a live board behind it, or the user's own entry
+// for a device, is followed; anything else falls back to the ttyS convention.
+TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     MakeDir(0700);
-    Map("COM3", "/dev/pts/999");
-    EXPECT_EQ(ResolvePortName("COM3"), dir_ + "/COM3");
-    EXPECT_EQ(ResolvePortName("COM4"), "/dev/ttyS3");
+    PtyPair live, orphan, reused, moving;
+    Map("COM1", live.slavePath);
+    const int held = HoldLock(dir_ + "/COM1.lock", live.slavePath);
+    ASSERT_GE(held, 0);
+    Map("COM2", orphan.slavePath);  // its board was killed: the lock is free
+    std::ofstream(dir_ + "/COM2.lock") << orphan.slavePath;
+    Map("COM3", reused.slavePath);  // no lock at all, and a pty
+    Map("COM4", "/dev/pts/nonexistent-999");
+    Map("COM5", "/dev/null");       // the user's own mapping
+    std::ofstream(dir_ + "/COM6") << "not a link";
+    Map("COM7", orphan.slavePath);  // a board moving in: locked, the link not yet its own
+    const int claiming = HoldLock(dir_ + "/COM7.lock", moving.slavePath);
+    ASSERT_GE(claiming, 0);
+
+    const struct {
+        const char* name;
+        RegistrationState state;
+        bool followed;
+    } cases[] = {
+        {"COM1", RegistrationState::Live, true},     {"COM2", RegistrationState::Stale, false},
+        {"COM3", RegistrationState::Stale, false},   {"COM4", RegistrationState::Stale, false},
+        {"COM5", RegistrationState::Mapping, true},  {"COM6", RegistrationState::Mapping, true},
+        {"COM7", RegistrationState::Stale, false},   {"COM8", RegistrationState::Absent, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;
+        const int n = ComPortNumber(c.name);
+        EXPECT_EQ(ResolvePortName(c.name), c.followed ? dir_ + "/" + c.name : "/dev/ttyS" + std::to_string(n - 1))
+            << c.name;
+    }
+
+    close(held);  // the board dies
+    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Stale);
+    EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
+    close(claiming);
 }
 
 TEST_F(PortNamesTest, DirectoryOpenToOthersIsIgnored) {
     MakeDir(0755);
-    Map("COM1", "/dev/pts/999");
+    Map("COM1", "/dev/null");
     EXPECT_FALSE(PortDirectoryTrusted(dir_));
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
 }
@@ -74,7 +122,7 @@ TEST_F(PortNamesTest, SymlinkedDirectoryIsIgnored) {
     const std::string real = runtime_ + "/elsewhere";
     ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
     ASSERT_EQ(symlink(real.c_str(), dir_.c_str()), 0);
-    ASSERT_EQ(symlink("/dev/pts/999", (real + "/COM1").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (real + "/COM1").c_str()), 0);
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
 }
 
@@ -85,7 +133,7 @@ namespace {
 TEST_F(PortNamesTest, DirectoryOwnedBySomeoneElseIsIgnored) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to hand the directory to another user";
     MakeDir(0700);
-    Map("COM1", "/dev/pts/999");
+    Map("COM1", "/dev/null");
     ASSERT_EQ(lchown(dir_.c_str(), 65534, 65534), 0);
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
 }

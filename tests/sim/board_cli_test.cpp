@@ -1,7 +1,9 @@
 // Runs the built pelidrome-board as a user would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "board/board_link.h"
+#include "board/port_names_posix.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"
 
@@ -162,6 +166,62 @@ TEST(BoardCli, ReportsAnUntrustedDirectory) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(board.Stderr().find(runtime.PortDir()), std::string::npos) << board.Stderr();
+}
+
+// A board killed outright leaves its link behind; the kernel hands its pty
+// number to the next program that asks, perhaps someone's terminal.
+TEST(BoardCli, ARegistrationDiesWithItsBoard) {
+    simtest::TempRuntimeDir runtime;
+    const std::string entry = runtime.PortDir() + "/COM200";  // falls back to a ttyS that does not exist
+    std::string oldPty;
+    {
+        BoardProcess killed({"--headless", "--port", "COM200"});
+        ASSERT_TRUE(killed.WaitForOutput(")\n", milliseconds(3000))) << killed.Stdout();
+        const auto open = killed.Stdout().find("(/dev/pts/");
+        ASSERT_NE(open, std::string::npos) << killed.Stdout();
+        oldPty = killed.Stdout().substr(open + 1, killed.Stdout().find(')', open) - open - 1);
+        killed.Signal(SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(killed.Wait(milliseconds(3000))));
+    }
+    ASSERT_TRUE(Exists(entry));
+
+    // Someone else's terminal on the dead board's pty number: the lowest free
+    // number is handed out, so a few opens get it unless another process does.
+    std::vector<int> masters;
+    int stranger = -1;
+    for (int i = 0; i < 64 && stranger < 0; ++i) {
+        const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(m, 0);
+        masters.push_back(m);
+        char name[64];
+        ASSERT_EQ(grantpt(m) | unlockpt(m) | ptsname_r(m, name, sizeof name), 0);
+        if (oldPty == name) stranger = m;
+    }
+    if (stranger < 0) {  // taken by another process meanwhile: move the link there instead
+        char name[64];
+        stranger = masters.back();
+        ASSERT_EQ(ptsname_r(stranger, name, sizeof name), 0);
+        ASSERT_EQ(unlink(entry.c_str()), 0);
+        ASSERT_EQ(symlink(name, entry.c_str()), 0);
+    }
+
+    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Stale);
+    EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
+    HANDLE port = OpenBoardPort("COM200", 38400);
+    EXPECT_EQ(port, INVALID_HANDLE_VALUE);
+    CloseBoardPort(port);
+    pollfd p{stranger, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "bytes reached the stranger's terminal";
+
+    BoardProcess next({"--headless", "--port", "COM200"});
+    ASSERT_TRUE(next.WaitForOutput("Virtual board on COM200", milliseconds(3000))) << next.Stderr();
+    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Live);
+    simtest::ProgramSide line(ResolvePortName("COM200"));
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(line.Write({0xD5}));
+    EXPECT_EQ(line.Read(1, milliseconds(1000)), Bytes{0xFA});
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    for (int m : masters) close(m);
 }
 
 TEST(BoardCli, RejectsBadOptions) {

@@ -49,6 +49,7 @@ TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
     EXPECT_TRUE(PortDirectoryTrusted(runtime.PortDir()));
     EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
     EXPECT_EQ(LinkTarget(Entry("COM2")), b->SlavePath());
+    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Live);
 
     // The program's own lookup finds the board, and it answers there.
     EXPECT_EQ(ResolvePortName("COM2"), Entry("COM2"));
@@ -59,6 +60,7 @@ TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
 
     a.reset();
     EXPECT_FALSE(Exists(Entry("COM1")));
+    EXPECT_FALSE(Exists(Entry("COM1.lock")));
     EXPECT_TRUE(Exists(Entry("COM2")));
     auto c = NewBoard();
     EXPECT_EQ(c->Register(0, &error), "COM1");  // free again
@@ -81,6 +83,8 @@ TEST_F(Registration, ReplacesStaleEntriesOnly) {
     ASSERT_EQ(symlink("/dev/pts/nonexistent-999", Entry("COM1").c_str()), 0);
     std::ofstream(Entry("COM2")) << "not a link";
     ASSERT_EQ(symlink("/dev/null", Entry("COM3").c_str()), 0);  // live target
+    auto unregistered = NewBoard();  // a live pty no board has claimed
+    ASSERT_EQ(symlink(unregistered->SlavePath().c_str(), Entry("COM4").c_str()), 0);
     ASSERT_EQ(symlink("/dev/pts/nonexistent-998", Entry("COM5").c_str()), 0);
 
     auto a = NewBoard();
@@ -90,6 +94,7 @@ TEST_F(Registration, ReplacesStaleEntriesOnly) {
     EXPECT_EQ(a->Register(0, &error), "COM1") << error;
     EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
     EXPECT_EQ(b->Register(0, &error), "COM4") << error;
+    EXPECT_EQ(LinkTarget(Entry("COM4")), b->SlavePath());
     EXPECT_EQ(c->Register(5, &error), "COM5") << error;
     EXPECT_FALSE(c->Register(3, &error));
     EXPECT_EQ(LinkTarget(Entry("COM3")), "/dev/null");
