@@ -1,6 +1,7 @@
 #pragma once
-// Counts close() per descriptor in this process, to see how often the dialog
-// closes its port. Linking this file replaces close() for the whole program.
+// Counts close() of devices (and of descriptors already closed) per
+// descriptor in this process, to see how often the dialog closes its port.
+// Linking this file replaces close() for the whole program.
 
 // Forgets every count so far.
 void ResetCloseCounts();
