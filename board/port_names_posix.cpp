@@ -54,12 +54,16 @@ bool HeldFor(int lockFd, const std::string& target) {
     return n > 0 && target == std::string_view(buf, static_cast<std::size_t>(n));
 }
 
-bool IsPseudoTerminalPath(const std::string& link) {
-    char* real = realpath(link.c_str(), nullptr);
-    if (real == nullptr) return false;
-    const bool pty = std::string_view(real).rfind("/dev/pts/", 0) == 0;
-    std::free(real);
-    return pty;
+// Where the link leads, or for a dangling one where it would.
+bool LeadsToPseudoTerminal(const std::string& link) {
+    std::string target;
+    if (char* real = realpath(link.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    } else {
+        target = ReadLink(link);
+    }
+    return target.rfind("/dev/pts/", 0) == 0;
 }
 
 }  // namespace
@@ -77,12 +81,10 @@ RegistrationState EntryRegistrationState(const std::string& entry) {
         close(lockFd);
         return live ? RegistrationState::Live : RegistrationState::Stale;
     }
-    if (!S_ISLNK(st.st_mode)) return RegistrationState::Mapping;
-    struct stat target {};
-    if (stat(entry.c_str(), &target) != 0) return RegistrationState::Stale;  // dangling
     // pty numbers are reused: without a live board behind it, a link to one
-    // may reach someone's shell.
-    return IsPseudoTerminalPath(entry) ? RegistrationState::Stale : RegistrationState::Mapping;
+    // may reach someone's shell. A link to an adapter that is unplugged is
+    // still the user's choice, and fails to open as such.
+    return S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry) ? RegistrationState::Stale : RegistrationState::Mapping;
 }
 
 RegistrationState PortRegistrationState(std::string_view name) {

@@ -21,8 +21,8 @@ int ComPortNumber(std::string_view name);
 enum class RegistrationState {
     Absent,   // no entry
     Live,     // a running board's registration
-    Stale,    // a registration whose board is gone, a dangling link, or a
-              // link to a pty with no live registration behind it
+    Stale,    // a registration whose board is gone, or a link to a pty
+              // (present or not) with no live registration behind it
     Mapping,  // the user's own entry for a device (no lock, not a pty)
 };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "board/port_discovery.h"
 #include "board/port_discovery_posix.h"
 #include "pty_pair.h"
+#include "tests/board/live_registration.h"
 #include "tests/sim/temp_runtime_dir.h"
 
 namespace {
@@ -91,12 +93,15 @@ private:
 
 class PortDiagnosisTest : public ::testing::Test {
 protected:
+    // As a running board registers, so that the name resolves to it.
     void Register(const std::string& com, const std::string& target) {
         mkdir(runtime_.PortDir().c_str(), 0700);
-        ASSERT_EQ(symlink(target.c_str(), (runtime_.PortDir() + "/" + com).c_str()), 0);
+        boards_.push_back(std::make_unique<LiveRegistration>(runtime_.PortDir() + "/" + com, target));
+        ASSERT_TRUE(boards_.back()->Holding());
     }
 
     simtest::TempRuntimeDir runtime_;
+    std::vector<std::unique_ptr<LiveRegistration>> boards_;
     PtyPair pty_;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "board/port_names_posix.h"
+#include "tests/board/live_registration.h"
 #include "tests/board/pty_pair.h"
 
 namespace fs = std::filesystem;
@@ -59,34 +60,23 @@ TEST_F(PortNamesTest, NamesWithoutMappingFollowTheDeviceConvention) {
     for (const auto& [name, resolved] : cases) EXPECT_EQ(ResolvePortName(name), resolved) << name;
 }
 
-// A lock file as a running board keeps it: OFD-locked, naming the pty.
-int HoldLock(const std::string& lockPath, const std::string& names) {
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
-    if (write(fd, names.data(), names.size()) != static_cast<ssize_t>(names.size())) return -1;
-    return fd;
-}
-
 // Only a registration with a live board behind it, or the user's own entry
 // for a device, is followed; anything else falls back to the ttyS convention.
 TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     MakeDir(0700);
     PtyPair live, orphan, reused, moving;
-    Map("COM1", live.slavePath);
-    const int held = HoldLock(dir_ + "/COM1.lock", live.slavePath);
-    ASSERT_GE(held, 0);
-    Map("COM2", orphan.slavePath);  // its board was killed: the lock is free
-    std::ofstream(dir_ + "/COM2.lock") << orphan.slavePath;
+    LiveRegistration running(dir_ + "/COM1", live.slavePath);
+    ASSERT_TRUE(running.Holding());
+    LiveRegistration killed(dir_ + "/COM2", orphan.slavePath);
+    killed.Die();
     Map("COM3", reused.slavePath);  // no lock at all, and a pty
     Map("COM4", "/dev/pts/nonexistent-999");
-    Map("COM5", "/dev/null");       // the user's own mapping
+    Map("COM5", "/dev/null");       // the user's own mappings
     std::ofstream(dir_ + "/COM6") << "not a link";
-    Map("COM7", orphan.slavePath);  // a board moving in: locked, the link not yet its own
-    const int claiming = HoldLock(dir_ + "/COM7.lock", moving.slavePath);
-    ASSERT_GE(claiming, 0);
+    Map("COM9", "/dev/serial/by-id/usb-unplugged-if00-port0");
+    // A board moving in: locked, the link not yet its own.
+    LiveRegistration claiming(dir_ + "/COM7", orphan.slavePath, moving.slavePath);
+    ASSERT_TRUE(claiming.Holding());
 
     const struct {
         const char* name;
@@ -97,6 +87,7 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
         {"COM3", RegistrationState::Stale, false},   {"COM4", RegistrationState::Stale, false},
         {"COM5", RegistrationState::Mapping, true},  {"COM6", RegistrationState::Mapping, true},
         {"COM7", RegistrationState::Stale, false},   {"COM8", RegistrationState::Absent, false},
+        {"COM9", RegistrationState::Mapping, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;
@@ -105,10 +96,9 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
             << c.name;
     }
 
-    close(held);  // the board dies
+    running.Die();
     EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Stale);
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
-    close(claiming);
 }
 
 TEST_F(PortNamesTest, DirectoryOpenToOthersIsIgnored) {
