@@ -1,14 +1,11 @@
 #pragma once
-// LCD text as the board receives it: bytes in code page 932.
-#include <string>
+// The LCD box's lines as the board receives them.
+#include <vector>
 
-#include <wx/string.h>
+#include "board/lcd_text.h"
 
-// The text in code page 932, converted one character at a time so that a
-// character the code page lacks becomes "?" and the rest is kept, as an ANSI
-// edit box would give it.
-std::string ToCodePage932(const wxString& text);
+class wxTextCtrl;
 
-// One LCD line: the first LCD_LINE_MAX bytes of the line in code page 932.
-// A double-byte character that straddles the limit is cut in two.
-std::string LcdLineBytes(const wxString& line);
+// The box's lines with the same line breaks on every platform: a lone CR
+// stays inside its line, as in a Windows edit box.
+std::vector<LcdLine> LcdBoxLines(const wxTextCtrl& box);

@@ -196,8 +196,8 @@ void CMainDialog::OnOK() {
 BOOL CMainDialog::UpdateLcd() {
     const wxTextCtrl* box = LcdBox();
     return ::UpdateLcd(m_hPort, [box](int line) -> std::string {
-        if (line >= box->GetNumberOfLines()) return {};
-        return LcdLineBytes(box->GetLineText(line));
+        const std::vector<LcdLine> lines = LcdBoxLines(*box);
+        return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
     });
 }
 
