@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "board/port_names_posix.h"
+#include "res/version.h"
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
     "  --headless         no window: report changes on standard output\n"
     "  --geometry WxH+X+Y size and place of the board window (either half optional)\n"
     "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Headless, a line \"t C\" on standard input sets the temperature.\n"
     "\n"
@@ -87,6 +89,10 @@ Args Parse(int argc, char** argv) {
         };
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("pelidrome-board %d.%d.%d.%d\n", PELIDROME_VERSION_MAJOR, PELIDROME_VERSION_MINOR,
+                        PELIDROME_VERSION_PATCH, PELIDROME_VERSION_BUILD);
             std::exit(0);
         } else if (arg == "--port") {
             const auto v = value();
