@@ -2,7 +2,8 @@
 # Smoke test of the whole Windows program: Pelidrome.exe under Wine on a
 # private Xvfb, against the virtual board (the Linux pelidrome-board) as COM1.
 #   tools/smoke-windows.sh [CROSS_BUILD_DIR]     (default: build-wprog)
-# Needs CROSS_BUILD_DIR/app/Pelidrome.exe (tools/test-windows.sh builds it).
+# Needs CROSS_BUILD_DIR/app/Pelidrome.exe (tools/test-windows.sh builds it),
+# or the program named by PELIDROME_SMOKE_EXE.
 # Checks the program's resources, connects with the Connect button, waits
 # for the greeting on the board's LCD and for the temperature polls, opens
 # the About box from the system menu and the help message with F1, and ends
@@ -15,7 +16,7 @@ if [ "${1:-}" != --under-display ]; then
 fi
 shift
 build=$(realpath -m "${1:-$root/build-wprog}")
-exe=$build/app/Pelidrome.exe
+exe=$(realpath -m "${PELIDROME_SMOKE_EXE:-$build/app/Pelidrome.exe}")
 screens=$(realpath -m "${PELIDROME_SCREENS:-$build/screens}")
 [ -f "$exe" ] || { echo "smoke: $exe is missing; build it with tools/test-windows.sh" >&2; exit 2; }
 mkdir -p "$screens"

@@ -2,7 +2,8 @@
 # The Windows side in one command: installs the cross compilers and Wine,
 # builds static wxWidgets for MSW and GoogleTest for mingw into the cache
 # (once), cross-builds the program and the board-link tests, runs those tests
-# under Wine, then the whole program's smoke test (tools/smoke-windows.sh).
+# under Wine, packs the Windows ZIP (cpack) and checks it, then runs the whole
+# program's smoke test on the program from the ZIP (tools/smoke-windows.sh).
 #   tools/test-windows.sh [BUILD_DIR]      (default: build-win)
 # Cache: ${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
 set -euo pipefail
@@ -38,4 +39,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUIL
   -DPELIDROME_BENCH=OFF -DPELIDROME_APP=ON
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure
-./tools/smoke-windows.sh "$build"
+
+# The Windows package, checked, and the smoke test on the program it holds.
+cpack --config "$build/CPackConfig.cmake" -B "$build/packages"
+./tools/check-windows-zip.sh "$build"/packages/Pelidrome-*-win64.zip "$build/zip-test"
+PELIDROME_SMOKE_EXE=$(ls "$build"/zip-test/*/Pelidrome.exe) ./tools/smoke-windows.sh "$build"

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -75,17 +76,24 @@ int Reap(pid_t pid, std::chrono::milliseconds timeout) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The built programs, or installed ones named by the environment.
+std::string ProgramFile(const char* variable, const char* built) {
+    const char* path = std::getenv(variable);
+    return path && *path ? path : built;
+}
+
 }  // namespace
 
 TEST(Program, ShowsItsWindowAndConnectClickReachesTheBoard) {
     const std::string dir = std::getenv("XDG_RUNTIME_DIR");
     const std::string boardLog = dir + "/board.log", programLog = dir + "/program.log";
-    const pid_t board = Spawn({PELIDROME_BOARD_EXE, "--port", "COM1", "--headless"}, boardLog);
+    const std::string boardFile = ProgramFile("PELIDROME_TEST_BOARD", PELIDROME_BOARD_EXE);
+    const pid_t board = Spawn({boardFile, "--port", "COM1", "--headless"}, boardLog);
     ASSERT_GT(board, 0);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(boardLog).find("COM1") != std::string::npos; }, 5s))
         << ReadFile(boardLog);
 
-    const pid_t program = Spawn({PELIDROME_EXE}, programLog);
+    const pid_t program = Spawn({ProgramFile("PELIDROME_TEST_PROGRAM", PELIDROME_EXE)}, programLog);
     ASSERT_GT(program, 0);
     std::string window;
     EXPECT_TRUE(WaitFor(

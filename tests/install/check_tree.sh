@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks an installed tree (TREE/usr/...): the programs with their manual
+# pages, the desktop entry and AppStream metadata (validated, and naming what
+# the tree holds), the theme icons and the documents.
+#   check_tree.sh TREE APP_ID VERSION [OTHER_TREE]
+# With OTHER_TREE, both trees must hold the same files.
+set -euo pipefail
+tree=$1 id=$2 version=$3 other=${4:-}
+usr=$tree/usr
+status=0
+fail() { echo "FAILED: $*" >&2; status=1; }
+need() { for f; do [ -f "$usr/$f" ] || fail "missing /usr/$f"; done; }
+
+desktop=share/applications/$id.desktop
+metainfo=share/metainfo/$id.metainfo.xml
+need bin/Pelidrome bin/pelidrome-board "$desktop" "$metainfo" \
+  share/doc/pelidrome/copyright share/doc/pelidrome/changelog.gz "share/icons/hicolor/scalable/apps/$id.svg"
+for size in 16 24 32 48 64 128 256; do
+  icon=share/icons/hicolor/${size}x$size/apps/$id.png
+  need "$icon"
+  [ ! -f "$usr/$icon" ] || [ "$(identify -format %wx%h "$usr/$icon")" = "${size}x$size" ] ||
+    fail "/usr/$icon is not $size x $size"
+done
+
+for program in "$usr"/bin/*; do
+  name=${program##*/}
+  [ -x "$program" ] || fail "/usr/bin/$name is not executable"
+  page=$usr/share/man/man1/$name.1.gz
+  if [ ! -f "$page" ]; then
+    fail "/usr/bin/$name has no manual page"
+    continue
+  fi
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot show $name.1"
+  [ -z "$warnings" ] || fail "$name.1: $warnings"
+done
+
+got=$("$usr/bin/pelidrome-board" --version) || fail "pelidrome-board --version failed"
+[ "$got" = "pelidrome-board $version" ] || fail "pelidrome-board --version says \"$got\", not \"pelidrome-board $version\""
+
+if [ -f "$usr/$desktop" ]; then
+  desktop-file-validate "$usr/$desktop" || fail "desktop-file-validate rejects $desktop"
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/$desktop")
+  [ -x "$usr/bin/$exec_name" ] || fail "the desktop entry starts \"$exec_name\", which is not in /usr/bin"
+  icon_name=$(sed -n 's/^Icon=//p' "$usr/$desktop")
+  [ -f "$usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "the desktop entry's icon \"$icon_name\" is not installed"
+fi
+if [ -f "$usr/$metainfo" ]; then
+  appstreamcli validate --no-net "$usr/$metainfo" || fail "appstreamcli rejects $metainfo"
+  grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$usr/$metainfo" ||
+    fail "$metainfo does not launch $id.desktop"
+  for program in "$usr"/bin/*; do
+    grep -qF "<binary>${program##*/}</binary>" "$usr/$metainfo" || fail "$metainfo does not provide ${program##*/}"
+  done
+fi
+
+if [ -n "$other" ]; then
+  diff -u <(cd "$other" && find . -type f | sort) <(cd "$tree" && find . -type f | sort) ||
+    fail "$tree and $other hold different files"
+fi
+[ $status -eq 0 ] && echo "$tree: all present and valid"
+exit $status
