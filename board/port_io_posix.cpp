@@ -26,7 +26,9 @@ void MakeRaw8E1(termios& tio) {
     tio.c_iflag |= INPCK;
     tio.c_oflag &= ~OPOST;
     tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB);
+    // A UART keeps whatever frame the last program set: PARENB|CMSPAR is
+    // space parity, PARENB|CMSPAR|PARODD mark parity.
+    tio.c_cflag &= ~(CSIZE | PARODD | CMSPAR | CSTOPB);
     tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;  // CRTSCTS stays as the driver has it
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
@@ -42,7 +44,7 @@ bool IsPseudoTerminal(int fd) {
 bool SettingsTook(int fd, const termios& wanted) {
     termios now {};
     if (tcgetattr(fd, &now) != 0) return false;
-    tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CLOCAL | CREAD;
+    tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CLOCAL | CREAD;
     if (IsPseudoTerminal(fd)) cflagMask &= ~PARENB;  // the pty driver drops it
     return (now.c_cflag & cflagMask) == (wanted.c_cflag & cflagMask) && now.c_iflag == wanted.c_iflag &&
            now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag;
@@ -59,16 +61,24 @@ bool Configure(int fd, std::uint32_t baud) {
         return false;
     }
     if (!SetLineSpeed(fd, baud)) return false;
-    if (GetLineSpeed(fd) != baud) {
+    if (!SpeedWithinTolerance(GetLineSpeed(fd), baud)) {
         errno = EINVAL;
         return false;
     }
     return true;
 }
 
-void Release(int fd) {
-    // TIOCEXCL outlives the close on a pty: undo it first.
-    ioctl(fd, TIOCNXCL);
+// owner: this descriptor set TIOCEXCL. The flag and the output queue belong
+// to the tty, not to the descriptor: a refused open must touch neither, or it
+// strips the holder's exclusivity and drops the holder's output.
+void Release(int fd, bool owner) {
+    if (owner) {
+        // Output held back by the line (CTS) would make close() wait for the
+        // driver's closing time, half a minute on many UARTs.
+        tcflush(fd, TCOFLUSH);
+        // TIOCEXCL outlives the close on a pty.
+        ioctl(fd, TIOCNXCL);
+    }
     close(fd);
 }
 
@@ -94,25 +104,25 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     const std::string path = ResolvePortName(portName);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
-    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
-    bool ok = true;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        errno = EBUSY;
-        ok = false;
-    }
-    ok = ok && ioctl(fd, TIOCEXCL) == 0 && Configure(fd, baudRate);
-    if (!ok) {
+    auto refuse = [fd](bool owner) {
         const int error = errno;
-        Release(fd);
+        Release(fd, owner);
         errno = error;
         return INVALID_HANDLE_VALUE;
+    };
+    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        errno = EBUSY;
+        return refuse(false);
     }
+    if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
+    if (!Configure(fd, baudRate)) return refuse(true);
     return HANDLE{fd};
 }
 
 void CloseBoardPort(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
-    Release(port.fd);
+    Release(port.fd, true);
 }
 
 int PortLastError() { return errno; }

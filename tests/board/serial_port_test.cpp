@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +97,56 @@ TEST_F(SerialPortTest, OtherUsersAreLockedOutUntilClose) {
     CloseBoardPort(port_);
     port_ = INVALID_HANDLE_VALUE;
     EXPECT_EQ(OpenAsNobody(pty_.slavePath), 0) << "the exclusive flag outlived the close";
+}
+
+// Writes to port without the far end reading, until the line holds bytes back.
+std::size_t FillUntilHeldBack(HANDLE port) {
+    std::vector<std::uint8_t> block(4096, 0x55);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = write(port.fd, block.data(), block.size());
+        if (n <= 0) return total;
+        total += static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t DrainCount(int fd) {
+    std::size_t total = 0;
+    std::uint8_t buf[4096];
+    for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 200) > 0 && (p.revents & POLLIN);) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+// A refused open touches nothing that belongs to the line rather than to its
+// descriptor: not the exclusive flag, not the holder's pending output.
+TEST_F(SerialPortTest, RefusedOpenLeavesTheHolderExclusiveAndItsOutput) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0666), 0);
+    Open();
+    const std::size_t pending = FillUntilHeldBack(port_);
+    ASSERT_GT(pending, 0u);
+    EXPECT_EQ(OpenAsNobody(pty_.slavePath), EBUSY);
+
+    EXPECT_EQ(OpenBoardPort(pty_.slavePath.c_str(), 38400), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(PortLastError(), EBUSY);
+    EXPECT_EQ(OpenAsNobody(pty_.slavePath), EBUSY) << "the refused open cleared the holder's exclusive flag";
+    EXPECT_EQ(DrainCount(pty_.master), pending) << "the refused open dropped the holder's output";
+}
+
+// Output the line holds back at close is dropped, not left for the driver to
+// wait on (a UART's close waits up to its closing time for CTS).
+TEST_F(SerialPortTest, CloseDropsOutputTheLineHoldsBack) {
+    Open();
+    const std::size_t pending = FillUntilHeldBack(port_);
+    ASSERT_GT(pending, 4096u);
+    CloseBoardPort(port_);
+    port_ = INVALID_HANDLE_VALUE;
+    // What the far end's line discipline took in before the close may remain.
+    EXPECT_LE(DrainCount(pty_.master), 4096u) << "of " << pending << " held back";
 }
 
 TEST_F(SerialPortTest, FailedOpensKeepTheCauseAndLeakNothing) {

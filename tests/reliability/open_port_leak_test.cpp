@@ -64,6 +64,7 @@ std::vector<Case> Cases() {
         {"SettingsDoNotTake", SyscallFault::SettingsIgnored, Nothing, EINVAL},
         {"SettingsCallFails", SyscallFault::SettingsFail, Nothing, EIO},
         {"SpeedRefused", SyscallFault::SpeedRefused, Nothing, EINVAL},
+        {"StickParityStays", SyscallFault::StickParityKept, Nothing, EINVAL},
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Failures of single terminal calls, injected for the steps of opening a
-// port that a pseudo-terminal cannot be made to refuse. The pty stays real;
-// only the one call is answered differently. Linux only.
+// Failures and quirks of single terminal calls, injected for what a
+// pseudo-terminal cannot be made to do. The pty stays real; only the one call
+// is answered differently. Linux only.
+#include <cstdint>
 
 enum class SyscallFault {
     None,
@@ -9,6 +10,18 @@ enum class SyscallFault {
     SettingsIgnored,   // tcsetattr reports success and changes nothing
     SettingsFail,      // tcsetattr fails with EIO
     SpeedRefused,      // ioctl(TCSETS2) fails with EINVAL, as for a speed the UART cannot do
+    StickParityKept,   // tcsetattr succeeds but CMSPAR stays set, as on a driver that ignores it
 };
 
 void InjectSyscallFault(SyscallFault fault);
+
+// The driver runs any speed set through TCSETS2 at actual bit/s instead, as a
+// UART whose clock divides down to a near rate does (0: as asked).
+void InjectDriverSpeed(std::uint32_t actual);
+
+// The flags of the settings last handed to tcsetattr, before the driver saw
+// them: the pty drops PARENB, so what the code asked for is checked here.
+struct HandedSettings {
+    unsigned iflag = 0, oflag = 0, cflag = 0, lflag = 0;
+};
+HandedSettings LastHandedSettings();

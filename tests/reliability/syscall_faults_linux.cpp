@@ -7,12 +7,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <mutex>
 
 #include "syscall_faults.h"
 
 namespace {
 
 std::atomic<SyscallFault> injected{SyscallFault::None};
+std::atomic<std::uint32_t> driverSpeed{0};
+std::mutex handedLock;
+HandedSettings handed;
 
 template <typename F>
 F Real(const char* name) {
@@ -22,6 +26,13 @@ F Real(const char* name) {
 }  // namespace
 
 void InjectSyscallFault(SyscallFault fault) { injected = fault; }
+
+void InjectDriverSpeed(std::uint32_t actual) { driverSpeed = actual; }
+
+HandedSettings LastHandedSettings() {
+    std::lock_guard lk(handedLock);
+    return handed;
+}
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     va_list args;
@@ -35,11 +46,23 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         return -1;
     }
     static const auto real = Real<int (*)(int, unsigned long, ...)>("ioctl");
+    const std::uint32_t actual = driverSpeed;
+    if (request == TCSETS2 && actual != 0 && arg != nullptr) {
+        struct termios2 approximated = *static_cast<const struct termios2*>(arg);
+        approximated.c_ispeed = actual;
+        approximated.c_ospeed = actual;
+        return real(fd, request, &approximated);
+    }
     return real(fd, request, arg);
 }
 
-// struct termios here is the kernel's; only the pointer passes through.
+// struct termios here is the kernel's: its four flag words lie where the C
+// library's do, and only the pointer passes through.
 extern "C" int tcsetattr(int fd, int actions, const struct termios* tio) noexcept {
+    {
+        std::lock_guard lk(handedLock);
+        handed = {tio->c_iflag, tio->c_oflag, tio->c_cflag, tio->c_lflag};
+    }
     const SyscallFault f = injected;
     if (f == SyscallFault::SettingsIgnored) return 0;
     if (f == SyscallFault::SettingsFail) {
@@ -47,5 +70,16 @@ extern "C" int tcsetattr(int fd, int actions, const struct termios* tio) noexcep
         return -1;
     }
     static const auto real = Real<int (*)(int, int, const struct termios*)>("tcsetattr");
-    return real(fd, actions, tio);
+    const int result = real(fd, actions, tio);
+    if (f == SyscallFault::StickParityKept && result == 0) {
+        // Put back through the kernel's own call: the C library's struct is
+        // not the one declared here.
+        static const auto realIoctl = Real<int (*)(int, unsigned long, ...)>("ioctl");
+        struct termios kept {};
+        if (realIoctl(fd, TCGETS, &kept) == 0) {
+            kept.c_cflag |= CMSPAR;
+            realIoctl(fd, TCSETS, &kept);
+        }
+    }
+    return result;
 }

@@ -1,0 +1,97 @@
+// What the open leaves on a line an earlier program set up differently, and
+// how it judges the speed a driver can only approximate. The interposer sees
+// what the code hands to the kernel where a pty cannot show it.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cerrno>
+
+#include "board/board_link.h"
+#include "board/serial_speed.h"
+#include "syscall_faults.h"
+#include "tests/board/pty_pair.h"
+
+namespace {
+
+constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+
+termios Settings(int fd) {
+    termios tio {};
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    return tio;
+}
+
+// Seven bits, two stop bits, mark parity, XON/XOFF and canonical input: the
+// pty keeps all but CS7 and PARENB, which it forces to CS8 without parity.
+void LeaveDirty(int master, tcflag_t flow) {
+    termios tio = Settings(master);
+    tio.c_cflag = (tio.c_cflag & ~(CSIZE | CRTSCTS)) | CS7 | CSTOPB | PARENB | PARODD | CMSPAR | flow;
+    tio.c_iflag |= IXON | IXOFF | IXANY | ICRNL | ISTRIP;
+    tio.c_oflag |= OPOST | ONLCR;
+    tio.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    ASSERT_EQ(tcsetattr(master, TCSANOW, &tio), 0);
+    const termios left = Settings(master);
+    ASSERT_EQ(left.c_cflag & (CMSPAR | PARODD | CSTOPB), static_cast<tcflag_t>(CMSPAR | PARODD | CSTOPB));
+    ASSERT_EQ(left.c_cflag & CRTSCTS, flow);
+}
+
+TEST(SerialLine, OpenLeavesExactly8E1WhateverAnEarlierProgramLeft) {
+    for (const tcflag_t flow : {static_cast<tcflag_t>(CRTSCTS), tcflag_t{0}}) {
+        SCOPED_TRACE(flow ? "CRTSCTS on" : "CRTSCTS off");
+        PtyPair pty;
+        LeaveDirty(pty.master, flow);
+        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), 38400);
+        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        const HandedSettings handed = LastHandedSettings();
+        CloseBoardPort(port);
+
+        // Asked of the kernel: even parity, nothing stuck, flow control as it was.
+        EXPECT_EQ(handed.cflag & kFrame, static_cast<unsigned>(CS8 | PARENB));
+        EXPECT_EQ(handed.cflag & CRTSCTS, flow);
+        EXPECT_TRUE(handed.iflag & INPCK);
+        // Read back from the line, minus the PARENB the pty drops.
+        const termios now = Settings(pty.master);
+        EXPECT_EQ(now.c_cflag & (kFrame & ~PARENB), static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(now.c_cflag & CRTSCTS, flow);
+        EXPECT_TRUE(now.c_cflag & CLOCAL);
+        EXPECT_FALSE(now.c_iflag & (IXON | IXOFF | IXANY | ICRNL | ISTRIP));
+        EXPECT_FALSE(now.c_oflag & OPOST);
+        EXPECT_FALSE(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    }
+}
+
+class ApproximatedSpeed : public ::testing::Test {
+protected:
+    void TearDown() override { InjectDriverSpeed(0); }
+};
+
+TEST_F(ApproximatedSpeed, IsAcceptedWithinTwoPercentOnly) {
+    const struct {
+        std::uint32_t asked, runs;
+        bool accepted;
+    } cases[] = {
+        {14400, 14397, true}, {57600, 57553, true},  // what USB-serial drivers report
+        {38400, 39168, true}, {38400, 39169, false},  // +2.0 % and just past it
+        {9600, 9408, true},   {9600, 9407, false},    // -2.0 % and just past it
+        {4800, 9600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + " run at " + std::to_string(c.runs));
+        PtyPair pty;
+        InjectDriverSpeed(c.runs);
+        errno = 0;
+        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), c.asked);
+        const int error = PortLastError();
+        InjectDriverSpeed(0);
+        ASSERT_EQ(GetLineSpeed(pty.master), c.runs) << "the interposer did not approximate";
+        if (c.accepted) {
+            EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << error;
+        } else {
+            EXPECT_EQ(port, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(error, EINVAL);
+        }
+        CloseBoardPort(port);
+    }
+}
+
+}  // namespace
