@@ -77,6 +77,9 @@ using LcdLineSource = std::function<std::string(int line)>;
 BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines);
 BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
 
+// The same update, returning the first failed exchange's result.
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines);
+
 // checked[i] is the state of PO4+i. Succeeds without sending when no port is
 // open.
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked);

@@ -3,25 +3,28 @@
 
 namespace {
 
-bool SendLine(HANDLE port, std::string_view line) {
+BoardResult SendLine(HANDLE port, std::string_view line) {
     line = line.substr(0, LCD_LINE_MAX);
     for (const char c : line) {
-        if (LcdWriteChar(port, static_cast<std::uint8_t>(c)) != BOARD_OK) return false;
+        const BoardResult r = LcdWriteChar(port, static_cast<std::uint8_t>(c));
+        if (r != BOARD_OK) return r;
     }
-    return true;
+    return BOARD_OK;
 }
 
 }  // namespace
 
-BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines) {
-    if (LcdStart(port) != BOARD_OK) return 0;
-    if (LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR) != BOARD_OK) return 0;
-    if (!SendLine(port, lines(0))) return 0;
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) {
+    BoardResult r = LcdStart(port);
+    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR);
+    if (r == BOARD_OK) r = SendLine(port, lines(0));
     // The second line's address goes out even when its text is empty.
-    if (LcdWriteInstruction(port, LCD_SECOND_LINE) != BOARD_OK) return 0;
-    if (!SendLine(port, lines(1))) return 0;
-    return 1;
+    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_SECOND_LINE);
+    if (r == BOARD_OK) r = SendLine(port, lines(1));
+    return r;
 }
+
+BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines) == BOARD_OK ? 1 : 0; }
 
 BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2) {
     return UpdateLcd(port, [&](int line) { return std::string(line == 0 ? line1 : line2); });

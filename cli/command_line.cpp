@@ -1,0 +1,232 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "cli/port_name_rule.h"
+
+namespace {
+
+struct CommandWord {
+    const char* name;
+    Command command;
+};
+
+constexpr CommandWord kCommands[] = {
+    {"help", Command::Help},   {"lcd", Command::Lcd},     {"outputs", Command::Outputs},
+    {"temp", Command::Temp},   {"watch", Command::Watch}, {"ports", Command::Ports},
+};
+
+constexpr double kLongestInterval = 86400.0;
+
+std::optional<Command> FindCommand(std::string_view word) {
+    for (const auto& c : kCommands)
+        if (word == c.name) return c.command;
+    return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
+    for (const std::uint32_t s : kSpeeds)
+        if (text == std::to_string(s)) return s;
+    return std::nullopt;
+}
+
+std::optional<double> ParseInterval(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(v) || v <= 0 || v > kLongestInterval) return std::nullopt;
+    return v;
+}
+
+std::optional<long> ParseCount(const std::string& text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v < 1) return std::nullopt;
+    return v;
+}
+
+// "PO4" … "PO7", any case: the pin's index 0 … 3.
+int PinIndex(std::string_view word) {
+    if (word.size() != 3) return -1;
+    const bool po = (word[0] == 'P' || word[0] == 'p') && (word[1] == 'O' || word[1] == 'o');
+    if (!po || word[2] < '4' || word[2] > '7') return -1;
+    return word[2] - '4';
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Checks the operands of the command and fills what they say.
+bool CheckOperands(Request& r, std::string* error) {
+    const auto& ops = r.operands;
+    switch (r.command) {
+        case Command::Help:
+            if (ops.size() > 1) {
+                *error = "help takes at most one command name";
+                return false;
+            }
+            if (!ops.empty()) {
+                const auto c = FindCommand(ops[0]);
+                if (!c || *c == Command::Help) {
+                    *error = "no help for " + Quoted(ops[0]) + ": not a command";
+                    return false;
+                }
+                r.helpTopic = ops[0];
+            }
+            return true;
+        case Command::Version: return true;
+        case Command::Lcd:
+            if (ops.empty() || ops.size() > 2) {
+                *error = "lcd wants LINE1 [LINE2], or - to read both lines from standard input";
+                return false;
+            }
+            if (ops.size() == 2 && (ops[0] == "-" || ops[1] == "-")) {
+                *error = "lcd - reads both lines from standard input and takes no other line";
+                return false;
+            }
+            for (const auto& line : ops) {
+                if (HasLineBreak(line)) {
+                    *error = "an LCD line cannot hold a line break: give the lines as two arguments";
+                    return false;
+                }
+            }
+            return true;
+        case Command::Outputs:
+            if (ops.empty()) {
+                *error = "outputs wants the pins to light (PO4 PO5 PO6 PO7), or none";
+                return false;
+            }
+            if (ops.size() == 1 && ops[0] == "none") return true;
+            for (const auto& word : ops) {
+                const int pin = PinIndex(word);
+                if (pin < 0) {
+                    *error = "unknown pin " + Quoted(word) + ": the pins are PO4, PO5, PO6 and PO7 (or none alone)";
+                    return false;
+                }
+                r.lit[static_cast<std::size_t>(pin)] = true;
+            }
+            return true;
+        case Command::Temp:
+        case Command::Watch:
+        case Command::Ports:
+            if (!ops.empty()) {
+                *error = std::string(CommandName(r.command)) + " takes no operands, not " + Quoted(ops[0]);
+                return false;
+            }
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* CommandName(Command command) {
+    if (command == Command::Version) return "--version";
+    for (const auto& c : kCommands)
+        if (c.command == command) return c.name;
+    return "?";
+}
+
+std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
+    Request r;
+    std::optional<Command> command;
+    bool wantHelp = false, wantVersion = false, endOfOptions = false;
+    auto fail = [&](std::string problem) -> std::optional<Request> {
+        *error = std::move(problem);
+        return std::nullopt;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool option = !endOfOptions && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            if (command)
+                r.operands.push_back(arg);
+            else if (const auto c = FindCommand(arg))
+                command = c;
+            else
+                return fail("unknown command " + Quoted(arg));
+            continue;
+        }
+        if (arg == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const bool inlineValue = eq != std::string::npos;
+        auto value = [&](std::string* out) {
+            if (inlineValue) {
+                *out = arg.substr(eq + 1);
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        auto flag = [&]() { return !inlineValue; };
+        // Options of one command are taken only after its word.
+        auto onlyFor = [&](Command c) { return command == c; };
+        std::string v;
+
+        if ((name == "--help" || name == "-h") && flag()) {
+            wantHelp = true;
+        } else if (name == "--version" && flag()) {
+            wantVersion = true;
+        } else if (name == "--port") {
+            if (!value(&v) || v.empty()) return fail("--port needs a port name");
+            if (!PortNameAccepted(v)) return fail("bad port " + Quoted(v) + ": --port wants " + PortNameRuleText());
+            r.port = v;
+        } else if (name == "--speed") {
+            if (!value(&v)) return fail("--speed needs a speed");
+            const auto speed = ParseSpeed(v);
+            if (!speed) return fail("bad speed " + Quoted(v) + ": the speeds are 4800, 9600, 14400, 19200, 38400 and 57600");
+            r.speed = *speed;
+        } else if (name == "--raw" && flag() && onlyFor(Command::Temp)) {
+            r.raw = true;
+        } else if (name == "--csv" && flag() && onlyFor(Command::Watch)) {
+            r.csv = true;
+        } else if (name == "--interval" && onlyFor(Command::Watch)) {
+            if (!value(&v)) return fail("--interval needs a number of seconds");
+            const auto interval = ParseInterval(v);
+            if (!interval) return fail("bad interval " + Quoted(v) + ": --interval wants seconds, more than 0 and at most 86400");
+            r.interval = *interval;
+        } else if (name == "--count" && onlyFor(Command::Watch)) {
+            if (!value(&v)) return fail("--count needs a number of readings");
+            const auto count = ParseCount(v);
+            if (!count) return fail("bad count " + Quoted(v) + ": --count wants a whole number from 1");
+            r.count = *count;
+        } else {
+            std::string problem = "unknown option " + Quoted(arg);
+            if (command) problem += std::string(" for ") + CommandName(*command);
+            if (command == Command::Lcd) problem += " (put -- before a line that begins with -)";
+            return fail(problem);
+        }
+    }
+
+    if (wantHelp) {
+        // "lcd --help" is "help lcd"; "help --help" and "--help" the overview.
+        r.command = Command::Help;
+        if (command && *command != Command::Help) {
+            r.helpTopic = CommandName(*command);
+            return r;
+        }
+        if (!command) return r;
+    } else if (wantVersion) {
+        r.command = Command::Version;
+        return r;
+    } else if (!command) {
+        return fail("no command given");
+    } else {
+        r.command = *command;
+    }
+    if (!CheckOperands(r, error)) return std::nullopt;
+    return r;
+}

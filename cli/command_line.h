@@ -1,0 +1,32 @@
+#pragma once
+// pelidromectl's arguments: global options, one command and its own options.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Command { Help, Version, Lcd, Outputs, Temp, Watch, Ports };
+
+struct Request {
+    std::string port = "COM1";
+    std::uint32_t speed = 38400;
+    Command command = Command::Help;
+    std::string helpTopic;              // Help: "" for the overview, else a command
+    std::vector<std::string> operands;  // after the command word
+    std::array<bool, 4> lit{};          // outputs: PO4 … PO7 to light
+    bool raw = false;                   // temp
+    bool csv = false;                   // watch
+    double interval = 1.0;              // watch, seconds
+    long count = 0;                     // watch, 0 = until stopped
+};
+
+// The speeds the dialog offers, in its order.
+inline constexpr std::uint32_t kSpeeds[] = {4800, 9600, 14400, 19200, 38400, 57600};
+
+// args without the program name, as UTF-8. On a usage error: nullopt and the
+// problem in *error, worded for the user.
+std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, std::string* error);
+
+// The command word's name, for help topics and messages.
+const char* CommandName(Command command);

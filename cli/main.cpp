@@ -1,0 +1,19 @@
+// pelidromectl: the I/O board from the command line, on the same board link
+// as the dialog.
+#include <cstdio>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/platform_text.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
+    if (!request) {
+        Say(error);
+        std::fputs("Try 'pelidromectl --help'.\n", stderr);
+        return EXIT_USAGE;
+    }
+    return RunRequest(*request);
+}

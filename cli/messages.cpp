@@ -1,0 +1,28 @@
+#include "cli/messages.h"
+
+#include <cstdio>
+
+#include "cli/platform_text.h"
+
+void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
+
+void Warn(const std::string& text) { Say("warning: " + text); }
+
+std::string FailureText(BoardResult result) {
+    switch (result) {
+        case BOARD_OK: return "done";
+        case BOARD_REJECTED: return "the board rejected a byte";
+        case BOARD_IO_ERROR: return "I/O error, the line is gone (adapter unplugged or board off?)";
+        default: return "no reply, or an unexpected reply, from the board";
+    }
+}
+
+ExitCode ReportFailure(BoardResult result, const std::string& port) {
+    std::string text = port + ": " + FailureText(result);
+    if (result == BOARD_IO_ERROR) {
+        const int error = PortLastError();
+        if (error != 0) text += ": " + SystemErrorText(error);
+    }
+    Say(text);
+    return ExitCodeFor(result);
+}

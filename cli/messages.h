@@ -1,0 +1,15 @@
+#pragma once
+// What the tool says on standard error.
+#include <string>
+
+#include "board/board_link.h"
+#include "cli/exit_codes.h"
+
+void Say(const std::string& text);   // "pelidromectl: text"
+void Warn(const std::string& text);  // "pelidromectl: warning: text"
+
+// Says why the exchange with the board on port failed; returns its exit code.
+ExitCode ReportFailure(BoardResult result, const std::string& port);
+
+// What went wrong, in a few words ("no reply from the board" …).
+std::string FailureText(BoardResult result);

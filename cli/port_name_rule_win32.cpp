@@ -1,0 +1,16 @@
+#include "cli/port_name_rule.h"
+
+bool PortNameAccepted(std::string_view name) {
+    // COMn as the dialog lists it, or a device name such as \\.\COM12.
+    const bool com = name.size() >= 4 && (name.substr(0, 3) == "COM" || name.substr(0, 3) == "com");
+    return com || name.substr(0, 4) == "\\\\.\\";
+}
+
+const char* PortNameRuleText() { return "COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12"; }
+
+std::string PortWithDevice(std::string_view name) { return std::string(name); }
+
+const char* PortNamesHelp() {
+    return "COMn is opened as the system names it; ports from COM10 on need the\n"
+           "device form \\\\.\\COM10.\n";
+}
