@@ -1,0 +1,41 @@
+#pragma once
+// pelidromectl run as a script would run it: its own process, arguments,
+// standard input, and standard output to a pipe or a file.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct Outcome {
+    bool exited = false;  // false: killed by a signal, or still running at the timeout
+    int code = -1;        // exit status when exited
+    int signal = 0;
+    std::string out, err;
+    std::chrono::milliseconds took{0};
+};
+
+class CliProcess {
+public:
+    // stdoutFile empty: standard output to a pipe, read into Outcome::out.
+    CliProcess(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutFile = "");
+    ~CliProcess();  // kills a process still running
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    void Signal(int signo);
+    // Collects the output until the process ends, killing it after timeout.
+    Outcome Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Runs to the end.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "");
+
+}  // namespace clitest

@@ -1,0 +1,150 @@
+// watch: rows parsed back, failed readings as empty rows, the line's loss,
+// and Ctrl-C leaving a complete file.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/cli/board_fixture.h"
+
+namespace clitest {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct CsvRow {
+    std::string time, celsius, sample;
+};
+
+// Parses the whole output; fails the test on a malformed line.
+std::vector<CsvRow> ParseCsv(const std::string& text) {
+    std::vector<CsvRow> rows;
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "last row not complete";
+    std::istringstream in(text);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "time,celsius,sample");
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream cells(line);
+        while (std::getline(cells, field, ',')) fields.push_back(field);
+        if (!line.empty() && line.back() == ',') fields.push_back("");
+        EXPECT_EQ(fields.size(), 3u) << line;
+        fields.resize(3);
+        rows.push_back({fields[0], fields[1], fields[2]});
+    }
+    return rows;
+}
+
+const std::regex kIsoLocal(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
+
+TEST_F(BoardFixture, WatchCsvParsesBackToTheBoardsReadings) {
+    Board().SetTemperature(30.0);
+    const std::uint16_t sample = sim::SampleForTemperature(30.0);
+    const Outcome o = Run({"watch", "--csv", "--count", "3", "--interval", "0.2"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const auto rows = ParseCsv(o.out);
+    ASSERT_EQ(rows.size(), 3u) << o.out;
+    for (const auto& row : rows) {
+        EXPECT_TRUE(std::regex_match(row.time, kIsoLocal)) << row.time;
+        EXPECT_EQ(row.sample, std::to_string(sample));
+        EXPECT_EQ(row.celsius, "30.0");
+    }
+    // ISO 8601 with a fixed offset sorts as text; the interval lies between.
+    EXPECT_LT(rows[0].time, rows[1].time);
+    EXPECT_LT(rows[1].time, rows[2].time);
+    EXPECT_EQ(Board().Received(), Repeat(kAdcWire, 3));
+    EXPECT_GE(o.took, milliseconds(400));
+}
+
+TEST_F(BoardFixture, WatchPlainRowsShowTheDialogsFormat) {
+    Board().SetTemperature(5.3);
+    const Outcome o = Run({"watch", "--count", "2", "--interval", "0.05"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    std::istringstream in(o.out);
+    std::string time, value, line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        ++rows;
+        const auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        EXPECT_TRUE(std::regex_match(line.substr(0, space), kIsoLocal)) << line;
+        EXPECT_EQ(line.substr(space + 1), " 5.3") << line;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
+TEST_F(BoardFixture, WatchGoesOnAfterAFailedReading) {
+    // The second reading's command byte gets a reply the protocol does not know.
+    Board().AddFault(sim::Fault::Garbage(2, 0x55));
+    const Outcome o = Run({"watch", "--csv", "--count", "3", "--interval", "0.05"});
+    EXPECT_EQ(o.code, 3) << o.err;
+    const auto rows = ParseCsv(o.out);
+    ASSERT_EQ(rows.size(), 3u) << o.out;
+    EXPECT_EQ(rows[0].celsius, "25.0");
+    EXPECT_TRUE(std::regex_match(rows[1].time, kIsoLocal));
+    EXPECT_EQ(rows[1].celsius, "");
+    EXPECT_EQ(rows[1].sample, "");
+    EXPECT_EQ(rows[2].celsius, "25.0");
+    EXPECT_NE(o.err.find("unexpected reply"), std::string::npos) << o.err;
+}
+
+TEST_F(BoardFixture, WatchEndsWhenTheLineIsGone) {
+    Board().AddFault(sim::Fault::At(sim::Fault::Kind::HangUp, 2));
+    const Outcome o = Run({"watch", "--csv", "--count", "10", "--interval", "0.05"});
+    EXPECT_EQ(o.code, 5) << o.err;
+    const auto rows = ParseCsv(o.out);
+    ASSERT_EQ(rows.size(), 2u) << o.out;
+    EXPECT_EQ(rows[0].celsius, "25.0");
+    EXPECT_EQ(rows[1].celsius, "");
+    EXPECT_NE(o.err.find("I/O error"), std::string::npos) << o.err;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(BoardFixture, CtrlCEndsWatchWithTheFileComplete) {
+    const std::string file = runtime_.Path() + "/watch.csv";
+    CliProcess watch(OnBoard({"watch", "--csv", "--interval", "0.1"}), "", file);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountLines(FileText(file)) < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(20));
+    watch.Signal(SIGINT);
+    const Outcome o = watch.Wait(milliseconds(15000));
+    ASSERT_TRUE(o.exited) << "signal " << o.signal << " " << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string text = FileText(file);
+    const auto rows = ParseCsv(text);
+    ASSERT_GE(rows.size(), 3u) << text;
+    for (const auto& row : rows) EXPECT_EQ(row.celsius, "25.0") << text;
+    // Every reading begun was finished and written.
+    EXPECT_EQ(Board().Received(), Repeat(kAdcWire, static_cast<int>(rows.size())));
+}
+
+TEST_F(BoardFixture, CtrlCDuringASilentReadingStillEndsCleanly) {
+    Board().SetMode(sim::Mode::Silent);
+    const std::string file = runtime_.Path() + "/watch.csv";
+    CliProcess watch(OnBoard({"watch", "--csv"}), "", file);
+    ASSERT_TRUE(Board().WaitForReceived(1, milliseconds(5000)));
+    watch.Signal(SIGINT);
+    const Outcome o = watch.Wait(milliseconds(15000));
+    ASSERT_TRUE(o.exited) << "signal " << o.signal;
+    EXPECT_EQ(o.code, 3) << o.err;
+    const auto rows = ParseCsv(FileText(file));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].celsius, "");
+}
+
+}  // namespace
+}  // namespace clitest
