@@ -113,9 +113,16 @@ bool CheckOperands(Request& r, std::string* error) {
                 r.lit[static_cast<std::size_t>(pin)] = true;
             }
             return true;
+        case Command::Ports:
+            for (const auto& name : ops) {
+                if (!PortNameAccepted(name)) {
+                    *error = "bad port " + Quoted(name) + ": ports wants " + PortNameRuleText();
+                    return false;
+                }
+            }
+            return true;
         case Command::Temp:
         case Command::Watch:
-        case Command::Ports:
             if (!ops.empty()) {
                 *error = std::string(CommandName(r.command)) + " takes no operands, not " + Quoted(ops[0]);
                 return false;

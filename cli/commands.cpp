@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "board/port_diagnosis.h"
 #include "cli/help_text.h"
 #include "cli/lcd_lines.h"
 #include "cli/messages.h"
@@ -32,7 +33,8 @@ private:
 };
 
 ExitCode ReportOpenFailure(const Request& r, int error) {
-    Say("cannot open " + PortWithDevice(r.port) + ": " + SystemErrorText(error));
+    // The diagnosis names the cause and the fix: group, holder, missing device.
+    Say(DiagnosisText(DiagnosePort(r.port, error)));
     return EXIT_PORT_NOT_OPENED;
 }
 
@@ -70,7 +72,7 @@ ExitCode RunRequest(const Request& r) {
     switch (r.command) {
         case Command::Help: std::fputs(HelpText(r.helpTopic).c_str(), stdout); return EXIT_DONE;
         case Command::Version: std::fputs(VersionText().c_str(), stdout); return EXIT_DONE;
-        case Command::Ports: return RunPorts();
+        case Command::Ports: return RunPorts(r.operands);
         default: break;
     }
     OpenPort port(r);

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "cli/command_line.h"
 #include "cli/exit_codes.h"
 
@@ -8,5 +11,5 @@ ExitCode RunRequest(const Request& request);
 // The watch command on an open port (watch.cpp).
 ExitCode RunWatch(const Request& request, HANDLE port);
 
-// The ports command (one implementation per platform).
-ExitCode RunPorts();
+// The ports command: these names, or COM1-COM9 and every port found (ports.cpp).
+ExitCode RunPorts(const std::vector<std::string>& only);

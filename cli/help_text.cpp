@@ -27,7 +27,7 @@ constexpr const char* kOverview =
     "  temp [--raw]           read the temperature once\n"
     "  watch [--interval S] [--count N] [--csv]\n"
     "                         read the temperature again and again, with time stamps\n"
-    "  ports                  what each port name opens, and why one cannot be opened\n"
+    "  ports [PORT]...        what each port name opens, and why one cannot be opened\n"
     "  help [COMMAND]         show this text, or a command's\n"
     "\n"
     "Options (before or after the command):\n"
@@ -90,11 +90,13 @@ constexpr const char* kWatch =
     "\n";
 
 constexpr const char* kPorts =
-    "Usage: pelidromectl ports\n"
-    "For COM1 to COM9 and every serial device found: what the name opens, whether\n"
-    "it exists, whether you may open it (and if not, why and how to fix it),\n"
-    "whether another program holds it, and whether a virtual board registered\n"
-    "under the name is live or stale. --port and --speed are not used.\n"
+    "Usage: pelidromectl ports [PORT]...\n"
+    "For the ports named, or else COM1 to COM9 and every serial port found: what\n"
+    "the name opens, whether it exists, whether you may open it (and if not, why\n"
+    "and how to fix it), whether another program holds it (and which, where the\n"
+    "system tells), and whether a virtual board registered under the name is live\n"
+    "or stale. Each port is opened for a moment to find out, without changing its\n"
+    "line settings. --port and --speed are not used; the exit status is 0.\n"
     "\n";
 
 std::string WithFooter(const char* text, bool portNames) {

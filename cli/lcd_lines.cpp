@@ -15,9 +15,17 @@ std::vector<std::string> ReadLcdInput(std::istream& in) {
 LcdText PrepareLcdText(const std::vector<std::string>& text) {
     LcdText out;
     for (std::size_t i = 0; i < 2 && i < text.size(); ++i) {
-        // PENDING: the shared code page 932 conversion.
-        std::string bytes = text[i];
+        // Until the dialog's code page conversion is shared, only ASCII
+        // goes through as it is.
+        std::string bytes;
+        bool unmapped = false;
+        for (const char c : text[i]) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) bytes += c;
+            else if ((u & 0xC0) != 0x80) { bytes += '?'; unmapped = true; }
+        }
         const std::string n = std::to_string(i + 1);
+        if (unmapped) out.warnings.push_back("line " + n + ": characters the LCD cannot show are sent as \"?\"");
         if (bytes.size() > LCD_LINE_MAX) {
             out.warnings.push_back("line " + n + " is " + std::to_string(bytes.size()) +
                                    " bytes long: only the first 40 are sent");

@@ -26,3 +26,10 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
     Say(text);
     return ExitCodeFor(result);
 }
+
+std::string DiagnosisText(const PortDiagnosis& diagnosis) {
+    std::string line = FormatDiagnosisLine(diagnosis);
+    const std::string prefix = "Pelidrome: ";
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+    return line;
+}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/board_link.h"
+#include "board/port_diagnosis.h"
 #include "cli/exit_codes.h"
 
 void Say(const std::string& text);   // "pelidromectl: text"
@@ -13,3 +14,6 @@ ExitCode ReportFailure(BoardResult result, const std::string& port);
 
 // What went wrong, in a few words ("no reply from the board" …).
 std::string FailureText(BoardResult result);
+
+// The diagnosis as one line without the dialog's "Pelidrome: " prefix.
+std::string DiagnosisText(const PortDiagnosis& diagnosis);

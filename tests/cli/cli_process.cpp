@@ -1,6 +1,7 @@
 #include "tests/cli/cli_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,9 @@
 namespace clitest {
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
 
 void WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -23,7 +27,8 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutFile) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutFile,
+                       bool asNobody) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     start_ = std::chrono::steady_clock::now();
@@ -37,6 +42,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& 
             dup2(f, 1);
         }
         dup2(err[1], 2);
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) _exit(126);
         std::vector<char*> argv{const_cast<char*>(PELIDROMECTL_BINARY)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -106,6 +112,15 @@ Outcome CliProcess::Wait(std::chrono::milliseconds timeout) {
 
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
     CliProcess p(args, input);
+    return p.Wait();
+}
+
+}  // namespace clitest
+
+namespace clitest {
+
+Outcome RunCliAsNobody(const std::vector<std::string>& args) {
+    CliProcess p(args, "", "", true);
     return p.Wait();
 }
 

@@ -20,7 +20,8 @@ struct Outcome {
 class CliProcess {
 public:
     // stdoutFile empty: standard output to a pipe, read into Outcome::out.
-    CliProcess(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutFile = "");
+    CliProcess(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutFile = "",
+               bool asNobody = false);
     ~CliProcess();  // kills a process still running
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -37,5 +38,8 @@ private:
 
 // Runs to the end.
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "");
+
+// Runs to the end as user nobody, without supplementary groups.
+Outcome RunCliAsNobody(const std::vector<std::string>& args);
 
 }  // namespace clitest

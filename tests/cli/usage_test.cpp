@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"LcdWithLines", {"lcd", "a", "b", "--help"}, "cut to 40"},
                       HelpCase{"Outputs", {"outputs", "--help"}, "outputs none"},
                       HelpCase{"Temp", {"temp", "--help"}, "--raw"}, HelpCase{"Watch", {"watch", "--help"}, "--interval S"},
-                      HelpCase{"Ports", {"ports", "--help"}, "live or stale"},
+                      HelpCase{"Ports", {"ports", "--help"}, "how to fix it"},
                       HelpCase{"BadArgumentsWithHelp", {"outputs", "PO9", "--help"}, "outputs none"}),
     [](const auto& info) { return std::string(info.param.name); });
 

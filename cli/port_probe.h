@@ -1,0 +1,17 @@
+#pragma once
+// What the ports command finds out about one port name. One implementation
+// per platform.
+#include <string>
+
+#include "board/port_diagnosis.h"
+
+struct PortFacts {
+    enum class Kind { Free, Missing, NoAccess, Busy, NotSerial, Failed };
+    Kind kind = Kind::Failed;  // what a trial open (closed again at once) said
+    PortDiagnosis diagnosis;   // with that open's error, 0 when it opened
+    std::string registration;  // "" or what stands behind a COMn entry
+    std::string registrationFix;
+};
+
+// Looks at the port and tries to open it without configuring the line.
+PortFacts LookAtPort(const std::string& name);

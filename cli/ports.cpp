@@ -1,0 +1,72 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/port_discovery.h"
+#include "cli/commands.h"
+#include "cli/port_probe.h"
+
+namespace {
+
+std::string Path(const PortDiagnosis& d) {
+    std::string path = d.resolved;
+    if (!d.device.empty() && d.device != d.resolved) path += " -> " + d.device;
+    return path == d.name ? std::string() : path;
+}
+
+std::string Status(const PortFacts& f) {
+    const PortDiagnosis& d = f.diagnosis;
+    const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
+    switch (f.kind) {
+        case PortFacts::Kind::Free: return "free: can be opened";
+        case PortFacts::Kind::Missing: return "missing" + why;
+        case PortFacts::Kind::NoAccess: return "no access for this user" + why;
+        case PortFacts::Kind::Busy: return "busy: another program has it open" + why;
+        case PortFacts::Kind::NotSerial: return "not a serial port" + why;
+        case PortFacts::Kind::Failed: break;
+    }
+    return "cannot be opened" + why;
+}
+
+constexpr std::size_t kHoldersShown = 5;
+
+std::string Holders(const std::vector<PortHolder>& holders) {
+    std::string text;
+    for (std::size_t i = 0; i < holders.size() && i < kHoldersShown; ++i)
+        text += (i == 0 ? "" : ", ") + holders[i].program + " (pid " + std::to_string(holders[i].pid) + ")";
+    if (holders.size() > kHoldersShown) text += " and " + std::to_string(holders.size() - kHoldersShown) + " more";
+    return text;
+}
+
+void Print(const std::string& name, const PortFacts& f, bool named) {
+    const PortDiagnosis& d = f.diagnosis;
+    std::string line = name;
+    const std::string path = Path(d);
+    if (!path.empty()) line += "  " + path;
+    if (!f.registration.empty()) line += "  [" + f.registration + "]";
+    std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
+    const bool holdersMatter = f.kind == PortFacts::Kind::Free || f.kind == PortFacts::Kind::Busy;
+    if (holdersMatter && !d.holders.empty()) std::printf("    %s: %s\n", f.kind == PortFacts::Kind::Free ? "also open in" : "held by", Holders(d.holders).c_str());
+    // A missing COMn is the normal case; its fix would only repeat itself.
+    const bool worthFixing = d.exists || !f.registration.empty() || name.rfind("COM", 0) != 0;
+    if (!d.fix.empty() && worthFixing) std::printf("    fix: %s\n", d.fix.c_str());
+    if (named && f.kind == PortFacts::Kind::Missing && !d.available.empty()) {
+        std::string here;
+        for (const std::string& p : d.available) here += (here.empty() ? "" : ", ") + p;
+        std::printf("    ports here: %s\n", here.c_str());
+    }
+    if (!f.registrationFix.empty()) std::printf("    fix: %s\n", f.registrationFix.c_str());
+}
+
+}  // namespace
+
+ExitCode RunPorts(const std::vector<std::string>& only) {
+    std::vector<std::string> names = only;
+    if (names.empty()) {
+        for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
+        for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
+    }
+    for (const std::string& name : names) Print(name, LookAtPort(name), !only.empty());
+    std::fflush(stdout);
+    return EXIT_DONE;
+}
