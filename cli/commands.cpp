@@ -39,11 +39,8 @@ ExitCode ReportOpenFailure(const Request& r, int error) {
 }
 
 ExitCode RunLcd(const Request& r, HANDLE port) {
-    std::vector<std::string> text = r.operands;
-    if (text.size() == 1 && text[0] == "-") {
-        text = ReadLcdInput(std::cin);
-    }
-    const LcdText lcd = PrepareLcdText(text);
+    const bool fromInput = r.operands.size() == 1 && r.operands[0] == "-";
+    const LcdText lcd = PrepareLcdText(fromInput ? LcdLinesFromInput(std::cin) : LcdLinesFromArguments(r.operands));
     for (const std::string& w : lcd.warnings) Warn(w);
     const BoardResult result = WriteLcd(port, [&](int line) { return lcd.lines[static_cast<std::size_t>(line)]; });
     return result == BOARD_OK ? EXIT_DONE : ReportFailure(result, r.port);

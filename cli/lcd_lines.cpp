@@ -1,40 +1,34 @@
 #include "cli/lcd_lines.h"
 
-#include "board/board_link.h"
+#include <iterator>
 
-std::vector<std::string> ReadLcdInput(std::istream& in) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
+std::vector<LcdLine> LcdLinesFromArguments(const std::vector<std::string>& args) {
+    std::vector<LcdLine> lines;
+    // The dialog's own conversion, so both send the same bytes.
+    for (const std::string& arg : args) lines.push_back(LcdLineBytes(CodePointsFromUtf8(arg)));
     return lines;
 }
 
-LcdText PrepareLcdText(const std::vector<std::string>& text) {
-    LcdText out;
-    for (std::size_t i = 0; i < 2 && i < text.size(); ++i) {
-        // Until the dialog's code page conversion is shared, only ASCII
-        // goes through as it is.
-        std::string bytes;
-        bool unmapped = false;
-        for (const char c : text[i]) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x80) bytes += c;
-            else if ((u & 0xC0) != 0x80) { bytes += '?'; unmapped = true; }
-        }
-        const std::string n = std::to_string(i + 1);
-        if (unmapped) out.warnings.push_back("line " + n + ": characters the LCD cannot show are sent as \"?\"");
-        if (bytes.size() > LCD_LINE_MAX) {
-            out.warnings.push_back("line " + n + " is " + std::to_string(bytes.size()) +
-                                   " bytes long: only the first 40 are sent");
-            bytes.resize(LCD_LINE_MAX);
-        }
-        out.lines[i] = bytes;
+std::vector<LcdLine> LcdLinesFromInput(std::istream& in) {
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
     }
-    if (text.size() > 2)
-        out.warnings.push_back("the LCD has two lines: " + std::to_string(text.size() - 2) +
+    return LcdTextLines(CodePointsFromUtf8(text));
+}
+
+LcdText PrepareLcdText(const std::vector<LcdLine>& lines) {
+    LcdText out;
+    for (std::size_t i = 0; i < 2 && i < lines.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        if (lines[i].unmapped)
+            out.warnings.push_back("line " + n + ": characters the LCD's code page lacks are sent as \"?\"");
+        if (lines[i].cut) out.warnings.push_back("line " + n + " is longer than 40 bytes: only the first 40 are sent");
+        out.lines[i] = lines[i].bytes;
+    }
+    if (lines.size() > 2)
+        out.warnings.push_back("the LCD has two lines: " + std::to_string(lines.size() - 2) +
                                " more line(s) of input not sent");
     return out;
 }

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "board/lcd_text.h"
+
 struct LcdText {
     std::array<std::string, 2> lines;  // code page 932 bytes, at most 40 each
     std::vector<std::string> warnings;
 };
 
-// Every line of the input (UTF-8), without its line break.
-std::vector<std::string> ReadLcdInput(std::istream& in);
+// Each argument (UTF-8) is one line.
+std::vector<LcdLine> LcdLinesFromArguments(const std::vector<std::string>& args);
 
-// text[0] and text[1] (UTF-8; missing ones are empty) converted as the
-// dialog converts its box; later lines are not sent and warned about.
-LcdText PrepareLcdText(const std::vector<std::string>& text);
+// The lines of standard input (UTF-8) by the dialog's rule; the line break
+// that ends the last line does not start another.
+std::vector<LcdLine> LcdLinesFromInput(std::istream& in);
+
+// The first two lines (missing ones are empty); the rest are not sent.
+LcdText PrepareLcdText(const std::vector<LcdLine>& lines);
