@@ -1,8 +1,15 @@
 #include "tests/support/wx_test_loop.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include <wx/app.h>
+
+#include "tests/support/private_display.h"
 
 namespace {
 
@@ -26,6 +33,17 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 WxTestRun RunTestsInWxEventLoop(int argc, char** argv) {
     g_run = {};
+    PrivateDisplay display;
     wxEntry(argc, argv);
     return g_run;
+}
+
+void StartAgainIfTheToolkitNeverRan(const WxTestRun& run, const std::vector<char*>& originalArgs) {
+    if (run.ran) return;
+    const char* restarts = getenv("PELIDROME_TEST_RESTARTS");
+    const int restartCount = restarts ? std::atoi(restarts) : 0;
+    if (restartCount >= 3) return;
+    std::fprintf(stderr, "no display; starting again\n");
+    setenv("PELIDROME_TEST_RESTARTS", std::to_string(restartCount + 1).c_str(), 1);
+    execv("/proc/self/exe", originalArgs.data());
 }

@@ -1,0 +1,63 @@
+# Test registration in one place: every GoogleTest case becomes its own ctest
+# entry, with its labels, time-out and environment.
+#
+#   pelidrome_gtest(<target>
+#     [PREFIX <prefix>]              ctest names get this in front
+#     [TIMEOUT <seconds>]
+#     [LABELS <label>...]            every case of the target
+#     [LABEL_MATCHING <label> <regex>]...  cases whose name matches
+#     [ENVIRONMENT <VAR=value>...])
+#
+# Labels in use: gui (a real window, on the display the test main starts),
+# pty (pseudo-terminals, a virtual board), timing (sits out the 2-second
+# reply time-out), wine (a Windows program under Wine).
+#
+# Cross builds run the cases through CMAKE_CROSSCOMPILING_EMULATOR (Wine,
+# tools/test-wine.sh), which lists them too.
+include(GoogleTest)
+
+function(pelidrome_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;TIMEOUT" "LABELS;LABEL_MATCHING;ENVIRONMENT")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+  set(labels ${arg_LABELS})
+  set(discovery_timeout 60)
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND labels wine)
+    # Listing waits for the shared Wine prefix, which another run may hold.
+    set(discovery_timeout 900)
+  endif()
+
+  # The cases are listed when ctest starts, so a build never needs a display
+  # or Wine.
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${arg_PREFIX}"
+    TEST_LIST ${target}_cases
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT ${discovery_timeout})
+
+  # The properties are set by a script of our own after the listing:
+  # gtest_discover_tests flattens lists in PROPERTIES, so an ENVIRONMENT of
+  # two variables would lose the second one and everything after it.
+  set(script "set(labels [==[${labels}]==])\n")
+  string(APPEND script "set(environment [==[${arg_ENVIRONMENT}]==])\n")
+  string(APPEND script "foreach(name IN LISTS ${target}_cases)\n")
+  string(APPEND script "  set(name_labels \${labels})\n")
+  set(pairs ${arg_LABEL_MATCHING})
+  list(LENGTH pairs count)
+  while(count GREATER 1)
+    list(POP_FRONT pairs label regex)
+    string(APPEND script "  if(name MATCHES [==[${regex}]==])\n    list(APPEND name_labels ${label})\n  endif()\n")
+    math(EXPR count "${count} - 2")
+  endwhile()
+  if(count EQUAL 1)
+    message(FATAL_ERROR "pelidrome_gtest(${target}): LABEL_MATCHING takes label and regex pairs")
+  endif()
+  string(APPEND script "  set_tests_properties(\"\${name}\" PROPERTIES TIMEOUT ${arg_TIMEOUT}\n")
+  string(APPEND script "    LABELS \"\${name_labels}\" ENVIRONMENT \"\${environment}\")\n")
+  string(APPEND script "endforeach()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()

@@ -1,0 +1,54 @@
+#include "tests/support/private_display.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+PrivateDisplay::PrivateDisplay() {
+    // A server started beside many others now and then reports a number
+    // nobody can connect to; then another one is started.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string display = Start();
+        if (display.empty()) break;
+        if (std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            return;
+        }
+        Stop();
+    }
+}
+
+PrivateDisplay::~PrivateDisplay() { Stop(); }
+
+std::string PrivateDisplay::Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return {};
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        dup2(ready[1], 3);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t n = pid_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    close(ready[0]);
+    if (n <= 0) return {};
+    return ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
+}
+
+void PrivateDisplay::Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
