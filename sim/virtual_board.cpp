@@ -105,9 +105,9 @@ struct VirtualBoard::Impl {
             start = lastDue;
         }
         start = std::max(start, rxFree);
-        const auto received = start + c;
-        rxFree = received;
-        const auto due = std::max(received + late, txFree) + c * static_cast<int>(bytes.size());
+        const auto arrived = start + c;
+        rxFree = arrived;
+        const auto due = std::max(arrived + late, txFree) + c * static_cast<int>(bytes.size());
         txFree = due;
         out.push_back({due, std::move(bytes), 0});
     }

@@ -71,7 +71,7 @@ struct BoardFrame::Relay {
         BoardFrame* target = frame;
         target->CallAfter([this, target] {
             {
-                std::lock_guard lock(mutex);
+                std::lock_guard guard(mutex);
                 pending = false;
             }
             target->PollBoard();
@@ -198,7 +198,7 @@ void BoardFrame::PollBoard() {
     const auto entries = board_.TakeTrace();
     if (!entries.empty()) {
         log_.Append(entries);
-        logView_->Update();
+        logView_->ShowLogChanges();
     }
 }
 
@@ -240,7 +240,7 @@ void BoardFrame::OnHangUp(wxCommandEvent&) {
 
 void BoardFrame::OnClearLog(wxCommandEvent&) {
     log_.Clear();
-    logView_->Update();
+    logView_->ShowLogChanges();
 }
 
 void BoardFrame::OnSaveLog(wxCommandEvent&) {

@@ -12,7 +12,7 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
     AppendColumn("Byte", wxLIST_FORMAT_LEFT, 6 * digit);
 }
 
-void WireLogView::Update() {
+void WireLogView::ShowLogChanges() {
     const long before = GetItemCount();
     const long count = static_cast<long>(log_.Lines().size());
     const bool following = before == 0 || GetTopItem() + GetCountPerPage() >= before;

@@ -11,7 +11,8 @@ public:
     WireLogView(wxWindow* parent, const WireLog& log);
 
     // Call after the log changed; follows the newest line if it was in view.
-    void Update();
+    // (Not Update(): that is wxWindow's own, to repaint at once.)
+    void ShowLogChanges();
 
 private:
     wxString OnGetItemText(long item, long column) const override;

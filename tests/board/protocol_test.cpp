@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"GarbageToOperand", Fault::Garbage(1, 0x41), BOARD_NO_REPLY,
                     {0xDD, 0x5A}},
         CommandCase{"HangUp", Fault::At(Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
     board_->AddFault(Fault::At(Kind::Silence, 0));

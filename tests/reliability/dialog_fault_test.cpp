@@ -101,8 +101,8 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, Unplugged, testing::Values(CloseBy::EscKey, CloseBy::CloseBox),
-                         [](const testing::TestParamInfo<CloseBy>& info) {
-                             return info.param == CloseBy::EscKey ? "EscKey" : "CloseBox";
+                         [](const testing::TestParamInfo<CloseBy>& caseInfo) {
+                             return caseInfo.param == CloseBy::EscKey ? "EscKey" : "CloseBox";
                          });
 
 // ---------------------------------------------------------------------------
@@ -254,6 +254,6 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, DialogFault, testing::ValuesIn(kFaultCases),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FaultCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

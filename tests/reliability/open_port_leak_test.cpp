@@ -96,6 +96,6 @@ TEST_P(OpenPortFailure, LeavesDescriptorsAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OpenPortFailure, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An operand is any byte, command codes included.
         Exchange{"CommandCodeAsOperand", {0xD9, 0xD3, 0xD5}, {0xFA, 0xFA, 0xFA}},
         Exchange{"AllReplyCodesAsOperands", {0xDD, 0xFA, 0xD9, 0xF1, 0xD9, 0xFE}, {0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA}}),
-    [](const testing::TestParamInfo<Exchange>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Exchange>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(BoardModel, LcdUpdateAsTheProgramSendsIt) {
     sim::BoardModel board;

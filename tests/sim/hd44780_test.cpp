@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One-line mode: a single 80-character line, the second row dark.
         Case{"OneLineMode", {I(0x30), I(0xCF), D("p"), I(0x80), D("q")}, 0x01, "q               ",
              std::string(16, ' ')}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(Hd44780, DisplayControlBits) {
     struct Bits {

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Unasked", {sim::Fault::Unasked(1, {0x55, 0x66})}, {0xD9, 'A'}, {0xFA, 0xFA, 0x55, 0x66}, "A   "},
         // Re-sends are counted: byte 1 is the repeat of byte 0.
         FaultCase{"CountsResends", {sim::Fault::Repeat(0, 1), sim::Fault::At(Kind::Reject, 1)}, {0xD5, 0xD5, 0xD5}, {0xFE, 0xF1, 0xFA}, ""}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FaultCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(VirtualBoardTest, ClearFaultsEndsSilence) {
     board->AddFault(sim::Fault::At(Kind::Silence, 0));

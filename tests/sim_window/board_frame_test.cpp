@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "25.0°C          ", 1, 6},
         // Text past column 16 stays in display RAM, out of view.
         LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1, 0}),
-    [](const testing::TestParamInfo<LcdCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LcdCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
     ASSERT_TRUE(UpdateLcd(port_, "Hello", "World"));
