@@ -10,9 +10,17 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 # Libraries and headers come from the mingw sysroot and from the Windows
-# builds of our dependencies (PELIDROME_MINGW_ROOTS, for instance GoogleTest in
-# the cache), never from the Linux host.
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${PELIDROME_MINGW_ROOTS})
+# builds of our dependencies, never from the Linux host. Those builds live in
+# the tools' cache (tools/build-wx-msw.sh, tools/test-windows.sh):
+# ${PELIDROME_CACHE:-$HOME/.cache/pelidrome}; PELIDROME_MINGW_ROOTS adds more.
+if(DEFINED ENV{PELIDROME_CACHE} AND NOT "$ENV{PELIDROME_CACHE}" STREQUAL "")
+  set(PELIDROME_CACHE "$ENV{PELIDROME_CACHE}")
+else()
+  set(PELIDROME_CACHE "$ENV{HOME}/.cache/pelidrome")
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${PELIDROME_CACHE}/gtest-mingw ${PELIDROME_CACHE}/wx-msw
+    ${PELIDROME_MINGW_ROOTS})
+set(wxWidgets_CONFIG_EXECUTABLE ${PELIDROME_CACHE}/wx-msw/bin/wx-config CACHE FILEPATH "wx-config of wxWidgets for MSW")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds an optimised tree and runs the serial-link benchmarks.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELIDROME_APP=OFF -DPELIDROME_TESTS=OFF >/dev/null
-cmake --build "$root/build/bench" --target link_bench
-"$root/build/bench/bench/link_bench" "$@"
+# Builds an optimised tree (preset bench, build/bench) and runs the
+# serial-link benchmarks.
+. "$(dirname "$0")/common.sh"
+cd "$root"
+step "installing the Debian packages"
+./tools/install-deps.sh
+step "building the benchmarks"
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+step "running the benchmarks"
+build/bench/bench/link_bench "$@"

@@ -4,7 +4,7 @@
 #   ${PELIDROME_CACHE:-$HOME/.cache/pelidrome}/wx-msw
 # Does nothing when that build is already there with the same options.
 # wx-config for the Windows build: <cache>/wx-msw/bin/wx-config --static
-set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
 cache=${PELIDROME_CACHE:-$HOME/.cache/pelidrome}
 prefix=$cache/wx-msw
@@ -30,6 +30,7 @@ options=(
 signature="${options[*]} CC=$cc CXX=$cxx"
 
 # Concurrent runs would build into the same folders: one at a time.
+step_name="waiting for other builds of wxWidgets for MSW"
 mkdir -p "$cache"
 exec 8>"$cache/wx-msw.lock"
 flock 8
@@ -44,7 +45,7 @@ sudo=""
 
 # apt-get source needs deb-src entries: mirror the machine's own deb entries.
 if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
-  echo "Adding deb-src entries beside the machine's deb entries"
+  step "adding deb-src entries beside the machine's deb entries"
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && [ "$(basename "$f")" != pelidrome-deb-src.sources ] || continue
     sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; p' "$f"
@@ -58,14 +59,15 @@ if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
   $sudo apt-get update -qq
 fi
 
+step "fetching the wxwidgets3.2 source package"
 mkdir -p "$srcroot"
 src=$(find "$srcroot" -maxdepth 2 -name configure -path '*wxwidgets3.2-*' -printf '%h\n' | head -n1)
 if [ -z "$src" ]; then
   (cd "$srcroot" && apt-get source -qq wxwidgets3.2)
   src=$(find "$srcroot" -maxdepth 2 -name configure -path '*wxwidgets3.2-*' -printf '%h\n' | head -n1)
 fi
-[ -n "$src" ] || { echo "wxwidgets3.2 source not found in $srcroot" >&2; exit 1; }
-echo "Building $(basename "$src") for $host into $prefix"
+[ -n "$src" ] || fail "wxwidgets3.2 source not found in $srcroot"
+step "building $(basename "$src") for $host into $prefix"
 
 rm -rf "$builddir" "$prefix"
 mkdir -p "$builddir"

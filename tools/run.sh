@@ -2,17 +2,17 @@
 # Builds the program and runs it against the virtual board, registered as
 # COM1 so that the program's defaults connect to it. The board stops when the
 # program ends.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+. "$(dirname "$0")/common.sh"
+cd "$root"
+step "installing the Debian packages"
+./tools/install-deps.sh
+step "building the program and the virtual board (preset release)"
 dir="$root/build/release"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --target pelidrome pelidrome-board
+cmake --preset release >/dev/null
+cmake --build --preset release --target pelidrome pelidrome-board
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No display (DISPLAY is not set): start the program from a desktop session." >&2
-  exit 1
-fi
+[ -n "${DISPLAY:-}" ] || fail "no display (DISPLAY is not set): start the program from a desktop session."
+step "starting the virtual board as COM1"
 
 # The board's window takes the right half of the screen, the program's dialog
 # is moved to the middle of the left half, so both are seen side by side.
@@ -27,19 +27,23 @@ fi
 log=$(mktemp)
 "$dir/sim/pelidrome-board" --port COM1 "${placement[@]}" > >(tee "$log") 2>&1 &
 board=$!
-trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true; rm -f "$log"' EXIT
+stop_board() {
+  kill "$board" 2>/dev/null || true
+  wait "$board" 2>/dev/null || true
+  rm -f "$log"
+}
+at_exit stop_board
 
 for _ in $(seq 100); do
   grep -q "on COM1" "$log" && break
   if ! kill -0 "$board" 2>/dev/null; then
     echo >&2
-    echo "The virtual board could not be registered as COM1 (is COM1 taken by another board" >&2
-    echo "or program?). Stop that one, or remove the stale entry it names, and try again." >&2
-    exit 1
+    fail "the virtual board could not be registered as COM1 (is COM1 taken by another board
+or program?). Stop that one, or remove the stale entry it names, and try again."
   fi
   sleep 0.1
 done
-grep -q "on COM1" "$log" || { echo "The virtual board did not start." >&2; exit 1; }
+grep -q "on COM1" "$log" || fail "the virtual board did not start."
 
 # Moves the program's dialog once it is shown, from the side: the program
 # stays in the foreground, where Ctrl+C reaches it.
@@ -53,6 +57,7 @@ place_program() {
 }
 [ ${#placement[@]} -gt 0 ] && place_program &
 
+step "running the program"
 status=0
 "$dir/app/Pelidrome" || status=$?
 exit $status

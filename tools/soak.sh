@@ -4,19 +4,25 @@
 # with random seeded faults and now and then a pulled adapter, checking every
 # exchange and that memory and descriptors stay flat.
 #
-#   tools/soak.sh [exchanges] [--seed N] [--rss-growth-mb N]
+#   tools/soak.sh [--preset release|asan] [exchanges] [--seed N] [--rss-growth-mb N]
 #
 # 20000 exchanges (the default) put about 300 000 acknowledged bytes on the
-# line in well under a minute. BUILD_DIR picks the build (default
-# build/release; an ASan build wants a larger --rss-growth-mb).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
-build=${BUILD_DIR:-$root/build/release}
-flags=()
-[ -f "$build/CMakeCache.txt" ] || flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
-cmake --build "$build" --target dialog_soak -j "$(nproc)" >/dev/null
+# line in well under a minute. The build is build/<preset> (default release;
+# the asan build wants a larger --rss-growth-mb).
+. "$(dirname "$0")/common.sh"
+cd "$root"
+preset=release
+if [ "${1:-}" = --preset ]; then
+  [ $# -ge 2 ] || fail "--preset needs a name (release or asan)"
+  preset=$2
+  shift 2
+fi
+step "installing the Debian packages"
+./tools/install-deps.sh
+step "building dialog_soak (preset $preset)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target dialog_soak >/dev/null
 export NO_AT_BRIDGE=1
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/app/lsan.supp:print_suppressions=0}
-exec "$root/tools/with-display.sh" "$build/tests/reliability/dialog_soak" "$@"
+step "soak"
+exec ./tools/with-display.sh "build/$preset/tests/reliability/dialog_soak" "$@"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under Wine against the virtual board:
-#   tools/test-wine.sh build-win/tests/win32/win32_board_link_tests.exe [ARGS...]
-# Wine's COM1 is a symlink that wine_board_peer (the Linux side of the tests)
-# points at a fresh board pty whenever a test asks (tools/wine-prefix.sh has
-# the prefix, kept in the cache between runs).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 1 ] || { echo "usage: $0 TEST.exe [ARGS...]" >&2; exit 2; }
+# Runs a Windows test program under Wine against the virtual board; the
+# cross build's CMAKE_CROSSCOMPILING_EMULATOR (preset mingw), so ctest lists
+# and runs each case through it:
+#   tools/test-wine.sh build/mingw/tests/win32/win32_board_link_tests.exe [ARGS...]
+# Wine's COM1 is a symlink that wine_board_peer (the Linux side of the tests,
+# from the release build) points at a fresh board pty whenever a test asks
+# (tools/wine-prefix.sh has the prefix, kept in the cache between runs).
+. "$(dirname "$0")/common.sh"
+[ $# -ge 1 ] || fail "usage: $0 TEST.exe [ARGS...]"
 exe=$(realpath "$1")
 shift
+peer=${PELIDROME_WINE_PEER_EXE:-$root/build/release/tests/win32/wine_board_peer}
+[ -x "$peer" ] || fail "$peer is missing: build it with cmake --build --preset release --target wine_board_peer (tools/test-windows.sh does)"
 
 . "$root/tools/wine-prefix.sh"
 
@@ -19,23 +22,21 @@ cleanup() {
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$run"
 }
-trap cleanup EXIT
+at_exit cleanup
 
+step_name="waiting for the Wine prefix"
 wine_prefix_ready "$run"
 
-# The Linux side of the tests, built from this tree for the host.
-host=$root/build-win/host
-cmake -S "$root/tests/win32/peer" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  >"$run/host-configure.log" 2>&1 ||
-  { cat "$run/host-configure.log" >&2; exit 1; }
-cmake --build "$host" --target wine_board_peer >"$run/host-build.log" 2>&1 ||
-  { cat "$run/host-build.log" >&2; exit 1; }
-
-"$host/wine_board_peer" "$com1" "$run/peer-port" 2>"$run/peer.log" &
+step_name="starting wine_board_peer"
+"$peer" "$com1" "$run/peer-port" 2>"$run/peer.log" &
 peer_pid=$!
 for _ in $(seq 100); do [ -f "$run/peer-port" ] && break; sleep 0.05; done
-[ -f "$run/peer-port" ] || { echo "wine_board_peer did not start" >&2; cat "$run/peer.log" >&2; exit 1; }
+if [ ! -f "$run/peer-port" ]; then
+  cat "$run/peer.log" >&2
+  fail "wine_board_peer did not start"
+fi
 
+step_name="running $(basename "$exe") under Wine"
 status=0
 PELIDROME_WINE_PEER=$(cat "$run/peer-port") "$wine" "$exe" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -s "$run/peer.log" ]; then

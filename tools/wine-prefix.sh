@@ -1,6 +1,7 @@
-# Sourced by the Wine scripts: the private prefix in the cache, its lock and
-# its one-time set-up. After wine_prefix_ready, $wine, $wineserver, $com1 and
-# WINEPREFIX are set and this shell holds the prefix's lock (fd 9).
+# Sourced by the Wine scripts (after tools/common.sh): the private prefix in
+# the cache, its lock and its one-time set-up. After wine_prefix_ready, $wine,
+# $wineserver, $com1 and WINEPREFIX are set and this shell holds the prefix's
+# lock (fd 9).
 #
 # COM1 is $com1, a symlink the caller points at a board pty; COM8 is
 # /dev/null (no serial device) and COM9 a path that does not exist, like an
@@ -21,10 +22,14 @@ wine_prefix_ready() {
   exec 9>"$cache/wine-prefix.lock"
   flock 9
   if [ ! -f "$ready" ]; then
-    echo "Creating the Wine prefix $WINEPREFIX"
+    # stderr: ctest reads the test list from stdout.
+    echo "Creating the Wine prefix $WINEPREFIX" >&2
     "$wineserver" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    "$wine" wineboot --init >"$log/wineboot.log" 2>&1 || { cat "$log/wineboot.log" >&2; return 1; }
+    if ! "$wine" wineboot --init >"$log/wineboot.log" 2>&1; then
+      cat "$log/wineboot.log" >&2
+      fail "wineboot could not create the Wine prefix $WINEPREFIX (its output is above)"
+    fi
     local ports='HKLM\Software\Wine\Ports'
     "$wine" reg add "$ports" /v COM1 /d "$com1" /f >/dev/null
     "$wine" reg add "$ports" /v COM8 /d /dev/null /f >/dev/null
