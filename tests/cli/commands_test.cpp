@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"TempBelowZero", {"temp"}, "", -18, kAdcWire, "-18.0\n", ""},
         CommandCase{"TempRaw", {"temp", "--raw"}, "", 25, kAdcWire, "32768\n", ""},
         CommandCase{"OptionsAfterTheCommand", {"temp", "--speed", "9600"}, "", 25, kAdcWire, "25.0\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BoardFixture, LcdShowsTheTextOnTheBoard) {
     const Outcome o = Run({"lcd", "Hello", "World"});

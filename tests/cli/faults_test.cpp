@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"HangUpAwaitingAReply", {"temp"}, sim::Fault::At(Kind::HangUp, 0), 5, {CMD_READ_ADC}, "I/O error"},
         FaultCase{"HangUpMidLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::HangUp, 5), 5, Prefix(kAbcdef, 6),
                   "I/O error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BoardFixture, RepeatAskedOnceIsSentAgainAndSucceeds) {
     Board().AddFault(sim::Fault::Repeat(0, 1));

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"LcdDashOption", {"lcd", "-5"}, "put -- before"},
                       UsageCase{"TempOperand", {"temp", "now"}, "takes no operands"},
                       UsageCase{"HelpForNoCommand", {"help", "blink"}, "no help for \"blink\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 struct HelpCase {
     const char* name;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"Temp", {"temp", "--help"}, "--raw"}, HelpCase{"Watch", {"watch", "--help"}, "--interval S"},
                       HelpCase{"Ports", {"ports", "--help"}, "how to fix it"},
                       HelpCase{"BadArgumentsWithHelp", {"outputs", "PO9", "--help"}, "outputs none"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(CliVersion, NamesTheProgramAndItsVersion) {
     const Outcome o = RunCli({"--version"});
