@@ -46,7 +46,7 @@ CMainDialog::CMainDialog(wxWindow* parent)
       m_nSpeed(4),
       m_strLcd("    Welcome!    \r\n Holvarenta Ltd."),
       m_hIcon(ProgramIcons()),
-      m_timer(this, kTimerId) {
+      m_timer(*this, kTimerId) {
     CreateFromTemplate(*this, parent, res::kMainDialog, wxDIALOG_NO_PARENT);
     // No control has ID 1; Enter ends the dialog through OnOK (char hook).
     SetAffirmativeId(IDOK);
@@ -77,7 +77,7 @@ void CMainDialog::OnInitDialog() {
     if (!aboutText.empty()) InstallAboutEntry(*this, FromUtf8(aboutText));
 
     SetIcons(m_hIcon);
-    m_timer.Start(kTimerPeriodMs);
+    m_timer.Start(std::chrono::milliseconds(kTimerPeriodMs));
     FindWindow(IDCANCEL)->SetFocus();
 }
 

@@ -5,8 +5,8 @@
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
-#include <wx/timer.h>
 
+#include "app/poll_timer.h"
 #include "board/board_link.h"
 
 class wxCheckBox;
@@ -51,6 +51,6 @@ private:
     wxTextCtrl* LcdBox() const;
     wxCheckBox* OutputBox(int id) const;
 
-    wxTimer m_timer;
+    PollTimer m_timer;
     bool m_bDestroyed = false;
 };

@@ -1,0 +1,50 @@
+#pragma once
+// The display as the user sees it: top-level windows of a process, their
+// pixels, and input through the X test extension, as a real mouse and
+// keyboard would give it.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixels of a rectangle of the screen, 0xRRGGBB.
+struct ScreenImage {
+    ScreenRect rect;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * rect.width + x)]; }
+    // Pixels darker than mid-grey (text, not borders or background).
+    std::size_t DarkPixels() const;
+    std::size_t PixelsOf(std::uint32_t colour) const;
+    // Pixels that differ from `other`'s over the same rectangle.
+    std::size_t DifferingPixels(const ScreenImage& other) const;
+};
+
+class X11Screen {
+public:
+    X11Screen();  // opens $DISPLAY
+    ~X11Screen();
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+
+    bool Open() const { return display_ != nullptr; }
+
+    // Mapped top-level windows of the process, in stacking order (top last).
+    std::vector<unsigned long> ViewableWindowsOf(pid_t pid) const;
+    bool Visible(unsigned long window) const;
+    ScreenRect Geometry(unsigned long window) const;  // screen coordinates
+    ScreenImage Grab(const ScreenRect& rect) const;
+
+    void Click(int x, int y) const;
+    void Key(const char* keysymName) const;  // "Return", "Escape", "F1", "W"
+    // What a window manager sends when the close box is clicked.
+    void RequestClose(unsigned long window) const;
+
+private:
+    struct _XDisplay* display_ = nullptr;
+};
