@@ -1,6 +1,9 @@
 // GTK: no system menu, so the About entry is a context menu; the theme's
-// padding is trimmed so controls keep the template's heights.
+// padding is trimmed so controls keep the template's heights; the LCD box
+// and the warning box are taught what their Windows counterparts do.
 #include <gtk/gtk.h>
+
+#include <algorithm>
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -11,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
 
@@ -41,6 +45,17 @@ void InstallCompactCss() {
     g_object_unref(provider);
 }
 
+// The lines the box shows whole; at least one.
+int VisibleLines(GtkTextView* view) {
+    GdkRectangle visible;
+    gtk_text_view_get_visible_rect(view, &visible);
+    GtkTextIter first;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(view), &first);
+    int y = 0, height = 0;
+    gtk_text_view_get_line_yrange(view, &first, &y, &height);
+    return height > 0 ? std::max(1, visible.height / height) : 1;
+}
+
 bool IsBackground(const wxObject* object, const wxDialog& dialog) {
     return object == &dialog || dynamic_cast<const wxStaticText*>(object) || dynamic_cast<const wxStaticBox*>(object) ||
            dynamic_cast<const wxStaticBitmap*>(object);
@@ -67,11 +82,32 @@ void PrepareCompactControls(wxDialog& dialog) {
 }
 
 wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style) {
-    return new wxTextCtrl(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
+    auto* edit = new wxTextCtrl(&dialog, id, text, box.GetPosition(), box.GetSize(), style);
+    auto* scrolled = GTK_SCROLLED_WINDOW(edit->GetHandle());
+    // Scrolls with the caret, as the template's box does, but shows no bars.
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    auto* view = GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(scrolled)));
+    // Without vertical auto-scroll a Windows edit box refuses a typed line
+    // break that would give it more lines than it shows; a paste is kept whole.
+    edit->Bind(wxEVT_KEY_DOWN, [edit, view](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        const bool lineBreak = (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+        if (lineBreak && edit->GetNumberOfLines() >= VisibleLines(view)) return;
+        event.Skip();
+    });
+    return edit;
 }
 
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
     // The generic box, because GTK's native one shows no warning icon.
     wxGenericMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
+    // F1 inside the box asks for help as anywhere else in the program.
+    box.Bind(wxEVT_CHAR_HOOK, [&box](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_F1) {
+            event.Skip();
+            return;
+        }
+        ShowHelpUnavailable(&box);
+    });
     box.ShowModal();
 }

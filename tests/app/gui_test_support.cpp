@@ -25,10 +25,13 @@ void ModalWatchdog::Notify() {
 }
 
 int DialogCatcher::Enter(wxDialog* dialog) {
+    // A generic message box asks twice, from its own ShowModal and its base's.
+    if (watchdogs_.count(dialog)) return wxID_NONE;
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         messages.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
         if (onMessage) onMessage();
-        return wxID_OK;
+        if (realMessageBoxes <= 0) return wxID_OK;
+        --realMessageBoxes;
     }
     // The main dialog is run by the test itself.
     if (dynamic_cast<CMainDialog*>(dialog)) return wxID_NONE;

@@ -40,7 +40,8 @@ struct ShownMessage {
 };
 
 // Catches every modal dialog but the main one. Message boxes are recorded and answered with
-// OK without being shown; other dialogs run for real under a watchdog, with
+// OK without being shown, but for the first `realMessageBoxes` of them;
+// other dialogs (and those) run for real under a watchdog, with
 // `onOtherDialog` called from inside their modal loop.
 class DialogCatcher : public wxModalDialogHook {
 public:
@@ -51,6 +52,7 @@ public:
     std::function<void()> onMessage;                   // runs while the box would be open
     std::function<void(wxDialog&)> onOtherDialog;      // runs inside the dialog's loop
     std::vector<wxString> otherDialogs;                // class names
+    int realMessageBoxes = 0;
     bool watchdogFired = false;
 
 protected:

@@ -1,12 +1,15 @@
 // Start-up state, layout, ending the dialog, the About box, help, and the
 // port's close on the way out.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <functional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/choice.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -162,16 +165,103 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
     }
 }
 
-TEST(MainDialog, F1SaysThereIsNoHelpFile) {
+// F1 gives the same message wherever it is pressed: in the main dialog, in a
+// message box and in the About box, each shown for real.
+TEST(Help, F1SaysThereIsNoHelpFileInEveryWindow) {
+    enum class Where { MainDialog, MessageBox, AboutBox };
+    const std::pair<const char*, Where> cases[] = {
+        {"main dialog", Where::MainDialog}, {"message box", Where::MessageBox}, {"About box", Where::AboutBox}};
+    const wxString expected =
+        wxString::FromUTF8("ヘルプ ファイル ") + ExpectedCaption() + wxString::FromUTF8(".HLP を開けません。");
+    for (const auto& [name, where] : cases) {
+        SCOPED_TRACE(name);
+        DialogCatcher catcher;
+        AppRig rig;
+        std::size_t before = 0;
+        if (where == Where::MessageBox) {
+            rig.board->SetMode(sim::Mode::Silent);
+            catcher.realMessageBoxes = 1;
+            before = 1;
+        }
+        catcher.onOtherDialog = [&](wxDialog& box) {
+            TypeKey(&box, WXK_F1, [&] { return catcher.messages.size() > before; });
+            if (box.IsModal()) box.EndModal(wxID_OK);
+        };
+        RunModal(*rig.dialog, [&] {
+            switch (where) {
+                case Where::MainDialog:
+                    TypeKey(rig.dialog->FindWindow(IDCANCEL), WXK_F1, [&] { return !catcher.messages.empty(); });
+                    break;
+                case Where::MessageBox: Click(rig.Get<wxButton>(IDC_CONNECT)); break;
+                case Where::AboutBox: {
+                    wxCommandEvent command(wxEVT_MENU, IDM_ABOUTBOX);
+                    rig.dialog->ProcessWindowEvent(command);
+                    break;
+                }
+            }
+        });
+        EXPECT_FALSE(catcher.watchdogFired);
+        ASSERT_EQ(catcher.messages.size(), before + 1);
+        EXPECT_EQ(catcher.messages[before].caption, ExpectedCaption());
+        EXPECT_EQ(catcher.messages[before].text, expected);
+    }
+}
+
+// The box takes no more lines than it shows, as the template's box without
+// vertical auto-scroll does on Windows, and shows no scroll bar.
+TEST(LcdBox, EnterGivesNoMoreLinesThanTheBoxShowsAndAPasteIsKeptWhole) {
+    struct Case {
+        const char* name;
+        const char* text;
+        long caret;  // -1: at the end
+        const char* after;
+    };
+    const Case cases[] = {
+        {"last visible line", "    Welcome!    \n Holvarenta Ltd.", -1, "    Welcome!    \n Holvarenta Ltd."},
+        {"first line of two", "    Welcome!    \n Holvarenta Ltd.", 4, "    Welcome!    \n Holvarenta Ltd."},
+        {"one line", "ab", -1, "ab\n"},
+        {"empty box", "", 0, "\n"},
+    };
     DialogCatcher catcher;
     AppRig rig;
     RunModal(*rig.dialog, [&] {
-        TypeKey(rig.dialog->FindWindow(IDCANCEL), WXK_F1, [&] { return !catcher.messages.empty(); });
+        auto* lcd = rig.Get<wxTextCtrl>(IDC_LCD_TEXT);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            lcd->ChangeValue(c.text);
+            if (c.caret < 0) {
+                lcd->SetInsertionPointEnd();
+            } else {
+                lcd->SetInsertionPoint(c.caret);
+            }
+            TypeKey(lcd, WXK_RETURN, [&] { return lcd->GetValue() != c.text; });
+            PumpFor(100ms);
+            EXPECT_EQ(lcd->GetValue(), c.after);
+        }
+        // A paste is what the box holds, however many lines it has.
+        lcd->ChangeValue("");
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject("one\ntwo\nthree\nfour"));
+        wxTheClipboard->Close();
+        lcd->SetFocus();
+        PumpFor(100ms);
+        wxUIActionSimulator sim;
+        sim.Char('v', wxMOD_CONTROL);
+        PumpUntil([&] { return !lcd->GetValue().empty(); }, 2s);
+        EXPECT_EQ(lcd->GetValue(), "one\ntwo\nthree\nfour");
+        TypeKey(lcd, WXK_RETURN);
+        EXPECT_EQ(lcd->GetValue(), "one\ntwo\nthree\nfour");
+        PumpFor(200ms);
+        GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(lcd->GetHandle()));
+        EXPECT_FALSE(bar && gtk_widget_get_mapped(bar)) << "vertical scroll bar shown";
     });
-    ASSERT_EQ(catcher.messages.size(), 1u);
-    EXPECT_EQ(catcher.messages[0].caption, ExpectedCaption());
-    EXPECT_EQ(catcher.messages[0].text,
-              wxString::FromUTF8("ヘルプ ファイル ") + ExpectedCaption() + wxString::FromUTF8(".HLP を開けません。"));
+    EXPECT_TRUE(catcher.messages.empty());
+}
+
+TEST(GuiTests, FailOnGtkWarnings) {
+    EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_WARNING, "%s", "a test warning"), "Gtk-WARNING: a test warning");
+    EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "%s", "a test critical"),
+                            "Gtk-CRITICAL: a test critical");
 }
 
 TEST(AboutBox, OpensFromTheAboutCommandWhileThePollCarriesOn) {

@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 
+#include "tests/support/gtk_warning_check.h"
 #include "tests/support/private_display.h"
 
 namespace {
@@ -33,6 +34,9 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 WxTestRun RunTestsInWxEventLoop(int argc, char** argv) {
     g_run = {};
+    static bool checking = false;
+    if (!checking) FailOnGtkWarnings();
+    checking = true;
     PrivateDisplay display;
     wxEntry(argc, argv);
     return g_run;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs every registered test inside a running wx event loop (wxYield, timers
-// and modal loops need one), on a private display.
+// and modal loops need one), on a private display. A Gtk or Gdk warning
+// fails the test it comes in.
 #include <vector>
 
 struct WxTestRun {
