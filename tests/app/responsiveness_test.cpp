@@ -294,8 +294,8 @@ TEST_P(SilentBoard, ErrorBoxAfterConnectIsDrawnAndAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SilentBoard,
                          testing::Values(Answer::OkButton, Answer::Enter, Answer::Escape, Answer::CloseBox),
-                         [](const testing::TestParamInfo<Answer>& info) {
-                             std::string name = Name(info.param);
+                         [](const testing::TestParamInfo<Answer>& param) {
+                             std::string name = Name(param.param);
                              for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
@@ -354,8 +354,8 @@ TEST_P(FallsSilentAfterConnect, TemperatureClearsTypingShowsApplyWarnsAndTheProg
 
 INSTANTIATE_TEST_SUITE_P(Endings, FallsSilentAfterConnect,
                          testing::Values(Ending::ExitButton, Ending::Escape, Ending::CloseBox),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             std::string name = Name(info.param);
+                         [](const testing::TestParamInfo<Ending>& param) {
+                             std::string name = Name(param.param);
                              for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
