@@ -10,7 +10,9 @@
 #include "app/lcd_text.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
+#include "app/port_list.h"
 #include "app/program_icon.h"
+#include "board/port_diagnosis.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -66,9 +68,7 @@ CMainDialog::CMainDialog(wxWindow* parent)
 CMainDialog::~CMainDialog() { OnDestroy(); }
 
 void CMainDialog::OnInitDialog() {
-    auto* port = wxStaticCast(FindWindow(IDC_PORT), wxChoice);
-    for (const char* entry : res::kPortEntries) port->Append(entry);
-    for (const std::string& device : ListSerialDevices()) port->Append(wxString::FromUTF8(device));
+    InstallPortList(*wxStaticCast(FindWindow(IDC_PORT), wxChoice));
     auto* speed = wxStaticCast(FindWindow(IDC_SPEED), wxChoice);
     for (const char* entry : res::kSpeedEntries) speed->Append(entry);
     TransferDataToWindow();
@@ -82,14 +82,7 @@ void CMainDialog::OnInitDialog() {
 }
 
 bool CMainDialog::TransferDataToWindow() {
-    auto* port = wxStaticCast(FindWindow(IDC_PORT), wxChoice);
-    const wxString wanted = m_strPort.Lower();
-    for (unsigned i = 0; i < port->GetCount(); ++i) {
-        if (port->GetString(i).Lower().StartsWith(wanted)) {
-            port->SetSelection(i);
-            break;
-        }
-    }
+    ChoosePort(*wxStaticCast(FindWindow(IDC_PORT), wxChoice), m_strPort);
     wxStaticCast(FindWindow(IDC_SPEED), wxChoice)->SetSelection(m_nSpeed);
     wxString lcd = m_strLcd;
     lcd.Replace("\r\n", "\n");
@@ -98,7 +91,7 @@ bool CMainDialog::TransferDataToWindow() {
 }
 
 bool CMainDialog::TransferDataFromWindow() {
-    m_strPort = wxStaticCast(FindWindow(IDC_PORT), wxChoice)->GetStringSelection();
+    m_strPort = ChosenPortName(*wxStaticCast(FindWindow(IDC_PORT), wxChoice));
     m_nSpeed = wxStaticCast(FindWindow(IDC_SPEED), wxChoice)->GetSelection();
     m_strLcd = WithCrLf(LcdBox()->GetValue());
     return true;
@@ -116,6 +109,9 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
     const std::uint32_t rate = BitRateForSpeedIndex(m_nSpeed);
     m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
     if (m_hPort == INVALID_HANDLE_VALUE) {
+        const int error = PortLastError();
+        // The box stays as it is; the reason and the fix go to the diagnostic output.
+        ReportOpenFailure(m_strPort.utf8_string(), error);
         ShowWarning(this, res::kOpenFailedText);
         return;
     }

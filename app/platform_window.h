@@ -2,9 +2,12 @@
 // What the window system does differently: where the About entry lives,
 // how the template's control heights are kept, how a multi-line edit box
 // gets the template's look and which warning box is shown.
+#include <functional>
+
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+class wxChoice;
 class wxDialog;
 class wxTextCtrl;
 class wxWindow;
@@ -23,3 +26,8 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
 
 // A modal warning box with an OK button, the warning icon and this caption.
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption);
+
+// Runs callback each time the drop-down list opens; what it changes in the
+// list (it returns true when it changed something) is what the user sees.
+// The open list is as wide as its longest entry, however narrow the closed one.
+void CallWhenListOpens(wxChoice& list, std::function<bool()> callback);

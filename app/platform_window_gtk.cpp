@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -61,6 +62,34 @@ bool IsBackground(const wxObject* object, const wxDialog& dialog) {
            dynamic_cast<const wxStaticBitmap*>(object);
 }
 
+struct ListOpening {
+    std::function<bool()> callback;
+};
+
+// What opens a combo box's menu: a press on its button, a key on the focused
+// button, and the popup key binding. The menu is built when it opens and does
+// not grow for rows added while it is open, so the callback runs before.
+gboolean OnButtonEvent(GtkWidget*, GdkEvent* event, gpointer data) {
+    const bool press = event->type == GDK_BUTTON_PRESS && event->button.button == GDK_BUTTON_PRIMARY;
+    const bool key = event->type == GDK_KEY_PRESS;
+    if (press || key) static_cast<ListOpening*>(data)->callback();
+    return FALSE;
+}
+
+void OnPopupBinding(GtkComboBox*, gpointer data) { static_cast<ListOpening*>(data)->callback(); }
+
+void FindToggleButton(GtkWidget* widget, gpointer found) {
+    auto** button = static_cast<GtkWidget**>(found);
+    if (*button != nullptr) return;
+    if (GTK_IS_TOGGLE_BUTTON(widget)) {
+        *button = widget;
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), FindToggleButton, found);
+    }
+}
+
+void DeleteOpening(gpointer data, GClosure*) { delete static_cast<ListOpening*>(data); }
+
 }  // namespace
 
 void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
@@ -110,4 +139,14 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
         ShowHelpUnavailable(&box);
     });
     box.ShowModal();
+}
+
+void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
+    GtkWidget* combo = GTK_WIDGET(list.GetHandle());
+    g_object_set(combo, "popup-fixed-width", FALSE, nullptr);
+    GtkWidget* button = nullptr;
+    gtk_container_forall(GTK_CONTAINER(combo), FindToggleButton, &button);
+    auto* opening = new ListOpening{std::move(callback)};
+    g_signal_connect_data(combo, "popup", G_CALLBACK(OnPopupBinding), opening, DeleteOpening, GConnectFlags(0));
+    if (button != nullptr) g_signal_connect(button, "event", G_CALLBACK(OnButtonEvent), opening);
 }

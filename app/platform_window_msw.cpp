@@ -1,5 +1,8 @@
 // Windows: the About entry goes into the real system menu, warnings are the
 // system's message box; native controls already fit the template's heights.
+#include <algorithm>
+
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -41,4 +44,25 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
     wxMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
     box.ShowModal();
+}
+
+void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
+    auto opening = [&list, callback] {
+        callback();
+        int widest = list.GetSize().x;
+        for (unsigned i = 0; i < list.GetCount(); ++i) {
+            widest = std::max(widest, list.GetTextExtent(list.GetString(i)).x + 2 * GetSystemMetrics(SM_CXEDGE) + 8);
+        }
+        ::SendMessage(static_cast<HWND>(list.GetHandle()), CB_SETDROPPEDWIDTH, widest, 0);
+    };
+    // A click or F4 / Alt+Down opens the list after wx has seen the event.
+    list.Bind(wxEVT_LEFT_DOWN, [opening](wxMouseEvent& event) {
+        opening();
+        event.Skip();
+    });
+    list.Bind(wxEVT_KEY_DOWN, [opening](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key == WXK_F4 || (event.AltDown() && (key == WXK_DOWN || key == WXK_UP))) opening();
+        event.Skip();
+    });
 }

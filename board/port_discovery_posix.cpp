@@ -64,15 +64,23 @@ std::string StableDeviceName(const std::string& device, const std::string& byIdD
 }
 
 std::string DeviceLabel(const std::string& device, const std::string& stableName) {
-    const std::string kernel = BaseName(device);
+    const std::string kernel = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
     return stableName.empty() ? kernel : BaseName(stableName) + " (" + kernel + ")";
 }
 
-std::vector<DiscoveredPort> DiscoverPorts() {
+std::vector<DiscoveredPort> DiscoverPorts() { return DiscoverPorts(DeviceDirectories{}); }
+
+std::vector<DiscoveredPort> DiscoverPorts(const DeviceDirectories& dirs) {
     std::vector<DiscoveredPort> ports = FurtherComPorts();
+    // The kernel's serial devices, and whatever udev gave a stable name.
+    std::vector<std::string> found = dirs.sysfs ? ListSerialDevices() : std::vector<std::string>{};
+    for (const std::string& entry : DirectoryEntries(dirs.byId)) {
+        const std::string device = RealPath(dirs.byId + "/" + entry);
+        if (!device.empty() && std::find(found.begin(), found.end(), device) == found.end()) found.push_back(device);
+    }
     std::vector<DiscoveredPort> devices;
-    for (const std::string& device : ListSerialDevices()) {
-        const std::string stable = StableDeviceName(device);
+    for (const std::string& device : found) {
+        const std::string stable = StableDeviceName(device, dirs.byId);
         // Opened by the stable name, so the choice follows the adapter.
         devices.push_back({stable.empty() ? device : stable, DeviceLabel(device, stable)});
     }

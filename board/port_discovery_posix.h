@@ -1,8 +1,20 @@
 #pragma once
 // POSIX details of port discovery, open to tests.
 #include <string>
+#include <vector>
+
+#include "board/port_discovery.h"
 
 inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
+
+// Where the devices are looked for: the system's places, or a test's.
+struct DeviceDirectories {
+    std::string byId = kSerialByIdDir;  // udev's stable names
+    bool sysfs = true;                  // the kernel's own list (/sys/class/tty)
+};
+
+// DiscoverPorts() with these directories.
+std::vector<DiscoveredPort> DiscoverPorts(const DeviceDirectories& dirs);
 
 // The entry of byIdDir that leads to device ("/dev/ttyUSB0"), as a full
 // path; "" when there is none. by-id names carry the adapter's make and
@@ -10,5 +22,5 @@ inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 std::string StableDeviceName(const std::string& device, const std::string& byIdDir = kSerialByIdDir);
 
 // The list entry for a device: "<by-id name> (ttyUSB0)", or the kernel name
-// alone when there is no by-id name.
+// alone when there is no by-id name. The kernel name is the path below /dev.
 std::string DeviceLabel(const std::string& device, const std::string& stableName);

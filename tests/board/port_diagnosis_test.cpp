@@ -24,6 +24,8 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string ReadAll(int fd) {
     std::string text;
     char buf[1024];
@@ -202,7 +204,7 @@ TEST_F(PortDiagnosisTest, DiscoveryFindsFurtherComPortsAsTheyAppear) {
                                                  "COM12=COM12 (" + later.slavePath + ")"}));
 }
 
-TEST(StableDeviceNameTest, ByIdNameTellsAdaptersApart) {
+TEST_F(PortDiagnosisTest, ByIdNameTellsAdaptersApart) {
     char tmpl[] = "/tmp/by-id-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     PtyPair first, second, unnamed;
@@ -217,6 +219,13 @@ TEST(StableDeviceNameTest, ByIdNameTellsAdaptersApart) {
     EXPECT_EQ(StableDeviceName("/dev/ttyUSB97", dir), "");
     EXPECT_EQ(DeviceLabel("/dev/ttyUSB0", a), "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 (ttyUSB0)");
     EXPECT_EQ(DeviceLabel("/dev/ttyS0", ""), "ttyS0");
+
+    // Listed by their stable names, opened through them.
+    std::vector<std::string> listed;
+    for (const DiscoveredPort& p : DiscoverPorts(DeviceDirectories{dir, false})) listed.push_back(p.name + "=" + p.label);
+    EXPECT_EQ(listed, (std::vector<std::string>{a + "=" + DeviceLabel(first.slavePath, a),
+                                                b + "=" + DeviceLabel(second.slavePath, b)}));
+    EXPECT_EQ(DeviceLabel(first.slavePath, a), BaseName(a) + " (" + first.slavePath.substr(5) + ")");
     unlink(a.c_str());
     unlink(b.c_str());
     rmdir(dir.c_str());

@@ -1,0 +1,102 @@
+#include "app/port_list.h"
+
+#include <wx/choice.h>
+#include <wx/clntdata.h>
+#include <wx/tooltip.h>
+
+#include "app/platform_window.h"
+#include "board/port_discovery.h"
+#include "res/dialog_templates.h"
+
+namespace {
+
+PortDiscovery& Discovery() {
+    static PortDiscovery discovery;
+    return discovery;
+}
+
+struct Entry {
+    wxString name, label;
+};
+
+void Append(wxChoice& list, const Entry& entry) {
+    list.Append(entry.label, new wxStringClientData(entry.name));
+}
+
+wxString NameAt(const wxChoice& list, unsigned index) {
+    const auto* data = static_cast<const wxStringClientData*>(list.GetClientObject(index));
+    return data != nullptr ? data->GetData() : list.GetString(index);
+}
+
+// The closed list is narrower than most device names: the tooltip shows
+// the chosen entry whole, and where it leads.
+void ShowChoiceInTooltip(wxChoice& list) {
+    const int chosen = list.GetSelection();
+    if (chosen == wxNOT_FOUND) {
+        list.UnsetToolTip();
+        return;
+    }
+    const wxString label = list.GetString(chosen);
+    const wxString name = NameAt(list, chosen);
+    list.SetToolTip(name == label ? label : label + "\n" + name);
+}
+
+}  // namespace
+
+void SetPortDiscovery(PortDiscovery discovery) { Discovery() = std::move(discovery); }
+
+void InstallPortList(wxChoice& list) {
+    for (const char* fixed : res::kPortEntries) Append(list, {fixed, fixed});
+    RefreshPortList(list);
+    list.Bind(wxEVT_CHOICE, [&list](wxCommandEvent& event) {
+        ShowChoiceInTooltip(list);
+        event.Skip();
+    });
+    CallWhenListOpens(list, [&list] { return RefreshPortList(list); });
+}
+
+bool RefreshPortList(wxChoice& list) {
+    const unsigned fixed = static_cast<unsigned>(res::kPortEntries.size());
+    std::vector<Entry> wanted;
+    for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) {
+        wanted.push_back({wxString::FromUTF8(port.name), wxString::FromUTF8(port.label)});
+    }
+    const int chosen = list.GetSelection();
+    if (chosen >= static_cast<int>(fixed)) {
+        const Entry current{NameAt(list, chosen), list.GetString(chosen)};
+        bool found = false;
+        for (const Entry& e : wanted) found = found || e.name == current.name;
+        if (!found) wanted.push_back(current);
+    }
+
+    bool same = list.GetCount() == fixed + wanted.size();
+    for (unsigned i = 0; same && i < wanted.size(); ++i) {
+        same = NameAt(list, fixed + i) == wanted[i].name && list.GetString(fixed + i) == wanted[i].label;
+    }
+    if (same) return false;  // no churn under an open list
+
+    const wxString chosenName = ChosenPortName(list);
+    while (list.GetCount() > fixed) list.Delete(list.GetCount() - 1);
+    for (const Entry& e : wanted) Append(list, e);
+    if (!chosenName.empty()) ChoosePort(list, chosenName);
+    return true;
+}
+
+wxString ChosenPortName(const wxChoice& list) {
+    const int chosen = list.GetSelection();
+    return chosen == wxNOT_FOUND ? wxString() : NameAt(list, static_cast<unsigned>(chosen));
+}
+
+void ChoosePort(wxChoice& list, const wxString& name) {
+    int match = wxNOT_FOUND;
+    for (unsigned i = 0; i < list.GetCount() && match == wxNOT_FOUND; ++i) {
+        if (NameAt(list, i) == name) match = static_cast<int>(i);
+    }
+    const wxString lower = name.Lower();
+    for (unsigned i = 0; i < list.GetCount() && match == wxNOT_FOUND; ++i) {
+        if (list.GetString(i).Lower().StartsWith(lower)) match = static_cast<int>(i);
+    }
+    if (match == wxNOT_FOUND) return;
+    if (list.GetSelection() != match) list.SetSelection(match);
+    ShowChoiceInTooltip(list);
+}
