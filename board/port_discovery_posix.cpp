@@ -65,7 +65,12 @@ std::string StableDeviceName(const std::string& device, const std::string& byIdD
 
 std::string DeviceLabel(const std::string& device, const std::string& stableName) {
     const std::string kernel = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
-    return stableName.empty() ? kernel : BaseName(stableName) + " (" + kernel + ")";
+    if (stableName.empty()) return kernel;
+    // The closed list has room for a few characters only: let them be the
+    // maker's, not the bus every adapter shares.
+    std::string stable = BaseName(stableName);
+    if (stable.rfind("usb-", 0) == 0) stable.erase(0, 4);
+    return stable + " (" + kernel + ")";
 }
 
 std::vector<DiscoveredPort> DiscoverPorts() { return DiscoverPorts(DeviceDirectories{}); }

@@ -21,6 +21,7 @@ std::vector<DiscoveredPort> DiscoverPorts(const DeviceDirectories& dirs);
 // serial number, so they tell two adapters apart and survive re-plugging.
 std::string StableDeviceName(const std::string& device, const std::string& byIdDir = kSerialByIdDir);
 
-// The list entry for a device: "<by-id name> (ttyUSB0)", or the kernel name
-// alone when there is no by-id name. The kernel name is the path below /dev.
+// The list entry for a device: "<by-id name> (ttyUSB0)" with the by-id
+// name's "usb-" dropped, or the kernel name (the path below /dev) alone when
+// there is no by-id name.
 std::string DeviceLabel(const std::string& device, const std::string& stableName);

@@ -217,7 +217,9 @@ TEST_F(PortDiagnosisTest, ByIdNameTellsAdaptersApart) {
     EXPECT_EQ(StableDeviceName(second.slavePath, dir), b);
     EXPECT_EQ(StableDeviceName(unnamed.slavePath, dir), "");
     EXPECT_EQ(StableDeviceName("/dev/ttyUSB97", dir), "");
-    EXPECT_EQ(DeviceLabel("/dev/ttyUSB0", a), "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 (ttyUSB0)");
+    EXPECT_EQ(DeviceLabel("/dev/ttyUSB0", a), "FTDI_FT232R_USB_UART_A50285BI-if00-port0 (ttyUSB0)");
+    EXPECT_EQ(DeviceLabel("/dev/ttyUSB0", dir + "/pci-0000:00:14.0-usb-0:2:1.0-port0"),
+              "pci-0000:00:14.0-usb-0:2:1.0-port0 (ttyUSB0)");
     EXPECT_EQ(DeviceLabel("/dev/ttyS0", ""), "ttyS0");
 
     // Listed by their stable names, opened through them.
@@ -225,7 +227,7 @@ TEST_F(PortDiagnosisTest, ByIdNameTellsAdaptersApart) {
     for (const DiscoveredPort& p : DiscoverPorts(DeviceDirectories{dir, false})) listed.push_back(p.name + "=" + p.label);
     EXPECT_EQ(listed, (std::vector<std::string>{a + "=" + DeviceLabel(first.slavePath, a),
                                                 b + "=" + DeviceLabel(second.slavePath, b)}));
-    EXPECT_EQ(DeviceLabel(first.slavePath, a), BaseName(a) + " (" + first.slavePath.substr(5) + ")");
+    EXPECT_EQ(DeviceLabel(first.slavePath, a), BaseName(a).substr(4) + " (" + first.slavePath.substr(5) + ")");
     unlink(a.c_str());
     unlink(b.c_str());
     rmdir(dir.c_str());
