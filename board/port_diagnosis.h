@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
-// A per-user port directory entry behind the name, and whether a virtual
-// board still stands behind it.
-enum class Registration { None, Unchecked, Live, Stale };
+// The per-user port directory's entry behind a COMn name.
+enum class Registration {
+    None,     // no entry (and always on Windows)
+    Live,     // a running virtual board's
+    Stale,    // a virtual board's that is gone: the name is not followed
+    Mapping,  // the user's own link to a device
+};
 
 struct PortHolder {
     long pid = 0;

@@ -81,20 +81,38 @@ std::string BusyFix(const ProcessScan& scan) {
     return "another program has it open; the system does not say which to this user (as root: fuser -v DEVICE)";
 }
 
-std::string MissingFix(std::string_view name, const std::string& resolved) {
-    if (ComPortNumber(name) == 0 || resolved.rfind("/dev/ttyS", 0) != 0) return {};
+std::string MissingFix(std::string_view name, const PortDiagnosis& d) {
+    if (ComPortNumber(name) == 0) return {};
+    if (d.registration == Registration::Mapping || d.registration == Registration::Live) {
+        return "plug in the adapter " + std::string(name) + " points at, or point it elsewhere";
+    }
     return "choose the adapter from the list, or point " + std::string(name) + " at it: ln -s /dev/serial/by-id/NAME " +
            UserPortDirectory() + "/" + std::string(name) + " (directory mode 0700)";
 }
 
+Registration RegistrationOf(std::string_view name) {
+    switch (PortRegistrationState(name)) {
+        case RegistrationState::Live: return Registration::Live;
+        case RegistrationState::Stale: return Registration::Stale;
+        case RegistrationState::Mapping: return Registration::Mapping;
+        case RegistrationState::Absent: break;
+    }
+    return Registration::None;
+}
+
+std::string StaleFix(std::string_view name) {
+    return "the virtual board registered as " + std::string(name) + " is no longer running (its entry in " +
+           UserPortDirectory() + " is ignored): start pelidrome-board again";
+}
+
 std::vector<std::string> AvailablePorts() {
     std::vector<std::string> ports;
-    const std::string dir = UserPortDirectory();
-    if (PortDirectoryTrusted(dir)) {
-        for (int n = 1; n <= 9; ++n) {
-            const std::string com = "COM" + std::to_string(n);
-            const std::string target = RealPath(dir + "/" + com);
-            if (!target.empty()) ports.push_back(com + " (" + target + ")");
+    for (int n = 1; n <= 9; ++n) {
+        const std::string com = "COM" + std::to_string(n);
+        const Registration state = RegistrationOf(com);
+        const std::string target = RealPath(UserPortDirectory() + "/" + com);
+        if ((state == Registration::Live || state == Registration::Mapping) && !target.empty()) {
+            ports.push_back(com + " (" + target + ")");
         }
     }
     for (const DiscoveredPort& port : DiscoverPorts()) ports.push_back(port.label);
@@ -107,8 +125,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = ResolvePortName(name);
-    const std::string dir = UserPortDirectory();
-    if (d.resolved.rfind(dir + "/", 0) == 0) d.registration = Registration::Unchecked;
+    d.registration = RegistrationOf(name);
 
     struct stat st {};
     d.exists = stat(d.resolved.c_str(), &st) == 0;
@@ -127,7 +144,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
         case ENXIO:
         case ENODEV:
             if (!d.exists) d.available = AvailablePorts();
-            d.fix = MissingFix(name, d.resolved);
+            d.fix = d.registration == Registration::Stale ? StaleFix(name) : MissingFix(name, d);
             break;
         case EACCES:
         case EPERM:

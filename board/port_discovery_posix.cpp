@@ -41,8 +41,10 @@ std::vector<DiscoveredPort> FurtherComPorts() {
     for (const std::string& entry : DirectoryEntries(dir)) {
         const int n = ComPortNumber(entry);
         if (n < 10) continue;
+        const RegistrationState state = EntryRegistrationState(dir + "/" + entry);
+        if (state != RegistrationState::Live && state != RegistrationState::Mapping) continue;
         const std::string target = RealPath(dir + "/" + entry);
-        if (target.empty()) continue;  // left behind by a board that is gone
+        if (target.empty()) continue;  // an adapter that is unplugged
         found.push_back({n, {entry, entry + " (" + target + ")"}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

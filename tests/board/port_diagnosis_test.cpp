@@ -145,18 +145,31 @@ TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
 TEST_F(PortDiagnosisTest, MissingDeviceListsThePortsThatExist) {
     Register("COM1", pty_.slavePath);
     Register("COM3", "/dev/serial/by-id/usb-unplugged-if00-port0");
+    PtyPair reused;  // a killed board's pty number, now someone else's
+    Register("COM4", reused.slavePath);
+    boards_.back()->Die();
     const std::string entry = runtime_.PortDir() + "/COM3";
     struct Case {
-        std::string name, opening;
+        std::string name, opening, fix;
     };
     const Case cases[] = {
-        {"COM3", "Pelidrome: cannot open \"COM3\" (" + entry +
-                     " -> /dev/serial/by-id/usb-unplugged-if00-port0): No such file or directory"},
-        {"/dev/ttyUSB97", "Pelidrome: cannot open \"/dev/ttyUSB97\": No such file or directory"},
+        {"COM3",
+         "Pelidrome: cannot open \"COM3\" (" + entry +
+             " -> /dev/serial/by-id/usb-unplugged-if00-port0): No such file or directory",
+         "fix: plug in the adapter COM3 points at, or point it elsewhere"},
+        {"COM4", "Pelidrome: cannot open \"COM4\" (/dev/ttyS3): No such file or directory",
+         "fix: the virtual board registered as COM4 is no longer running"},
+        {"/dev/ttyUSB97", "Pelidrome: cannot open \"/dev/ttyUSB97\": No such file or directory", ""},
     };
     for (const Case& c : cases) {
         const std::string line = StderrOfFailedOpen(c.name);
         EXPECT_EQ(line.rfind(c.opening + "; ports here: COM1 (" + pty_.slavePath + ")", 0), 0u) << line;
+        EXPECT_EQ(line.find("COM4 ("), std::string::npos) << "a stale entry is no port: " << line;
+        if (c.fix.empty()) {
+            EXPECT_EQ(line.find("fix:"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find(c.fix), std::string::npos) << line;
+        }
     }
 }
 
@@ -168,7 +181,7 @@ TEST_F(PortDiagnosisTest, LookingWithoutOpeningReportsTheState) {
     EXPECT_FALSE(free.busy);
     EXPECT_EQ(free.error, 0);
     EXPECT_EQ(free.device, pty_.slavePath);
-    EXPECT_EQ(free.registration, Registration::Unchecked);
+    EXPECT_EQ(free.registration, Registration::Live);
     EXPECT_EQ(FormatDiagnosisLine(free),
               "Pelidrome: \"COM2\" (" + runtime_.PortDir() + "/COM2 -> " + pty_.slavePath + "): can be opened");
 
@@ -200,6 +213,8 @@ TEST_F(PortDiagnosisTest, DiscoveryFindsFurtherComPortsAsTheyAppear) {
     Register("COM12", later.slavePath);
     Register("COM10", pty_.slavePath);
     Register("COM11", "/dev/pts/gone");
+    Register("COM13", later.slavePath);
+    boards_.back()->Die();
     EXPECT_EQ(names(), (std::vector<std::string>{"COM10=COM10 (" + pty_.slavePath + ")",
                                                  "COM12=COM12 (" + later.slavePath + ")"}));
 }
