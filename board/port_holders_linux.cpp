@@ -1,10 +1,15 @@
-// /proc/<pid>/fd links name every open file; another user's are closed to
-// us unless we are root, so the list is what this user may see.
+// /proc/locks names who holds an exclusive lock on the device (as the
+// program itself takes one); /proc/<pid>/fd links name every open file,
+// another user's closed to us unless we are root.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "board/port_holders.h"
 
@@ -42,6 +47,24 @@ bool HoldsDevice(const std::string& procDir, dev_t device) {
     return holds;
 }
 
+// "1: FLOCK  ADVISORY  WRITE 4242 00:1b:5 0 EOF": the pid and the file's
+// device (hex major:minor) and inode. Waiters ("1: -> FLOCK ...") hold nothing.
+std::set<long> FlockHolders(const struct stat& node) {
+    std::set<long> pids;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream in(line);
+        std::string slot, kind, mode, access, file;
+        long pid = 0;
+        if (!(in >> slot >> kind) || kind != "FLOCK" || !(in >> mode >> access >> pid >> file)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
+        if (major == major(node.st_dev) && minor == minor(node.st_dev) && inode == node.st_ino) pids.insert(pid);
+    }
+    return pids;
+}
+
 }  // namespace
 
 ProcessScan ScanProcesses(const std::string& device) {
@@ -58,5 +81,15 @@ ProcessScan ScanProcesses(const std::string& device) {
         if (haveDevice && HoldsDevice(dir, target.st_rdev)) scan.holders.push_back({std::stol(e->d_name), name});
     }
     closedir(proc);
+    // Of those that have it open, the ones with the lock are the ones in the
+    // way; a virtual board keeps its own pty open, and is not.
+    if (haveDevice) {
+        const std::set<long> locking = FlockHolders(target);
+        std::vector<PortHolder> lockers;
+        for (const PortHolder& h : scan.holders) {
+            if (locking.count(h.pid) != 0) lockers.push_back(h);
+        }
+        if (!lockers.empty()) scan.holders = lockers;
+    }
     return scan;
 }

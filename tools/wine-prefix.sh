@@ -3,7 +3,7 @@
 # $wineserver, $com1 and WINEPREFIX are set and this shell holds the prefix's
 # lock (fd 9).
 #
-# COM1 is $com1, a symlink the caller points at a board pty; COM8 is
+# COM1 and COM10 are $com1, a symlink the caller points at a board pty; COM8 is
 # /dev/null (no serial device) and COM9 a path that does not exist, like an
 # unplugged USB adapter. The dialog's Japanese face is replaced by the IPA
 # font, which has the same metrics, and Wine's own UI font falls back to it.
@@ -49,6 +49,13 @@ wine_prefix_ready() {
     done
     "$wineserver" -w
     touch "$ready"
+  fi
+  # COM10 reaches the same board as COM1: ports above COM9 exist only in the
+  # device namespace. Added apart from the set-up, so an existing prefix gets it.
+  if [ ! -f "$WINEPREFIX/.pelidrome-com10" ]; then
+    "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM10 /d "$com1" /f >/dev/null
+    "$wineserver" -w
+    touch "$WINEPREFIX/.pelidrome-com10"
   fi
   # The server floods stderr when a pty peer goes away; keep that in a file.
   "$wineserver" -k 2>/dev/null || true

@@ -57,19 +57,21 @@ std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
     return text;
 }
 
-// A process that holds a port through OpenBoardPort, under a command name
-// of its choosing, until the object goes.
+// A process that holds a port through OpenBoardPort (or merely has it open,
+// as a virtual board keeps its own pty), under a command name of its
+// choosing, until the object goes.
 class PortHolderProcess {
 public:
-    PortHolderProcess(const std::string& path, const char* commandName) {
+    PortHolderProcess(const std::string& path, const char* commandName, bool exclusive = true) {
         int ready[2];
         if (pipe(ready) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
             prctl(PR_SET_NAME, commandName);
-            const HANDLE port = OpenBoardPort(path.c_str(), 38400);
-            const char ok = port != INVALID_HANDLE_VALUE ? 'y' : 'n';
+            const bool open = exclusive ? OpenBoardPort(path.c_str(), 38400) != INVALID_HANDLE_VALUE
+                                        : ::open(path.c_str(), O_RDWR | O_NOCTTY) >= 0;
+            const char ok = open ? 'y' : 'n';
             if (write(ready[1], &ok, 1) != 1) _exit(1);
             pause();
             _exit(0);
@@ -131,7 +133,9 @@ TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
     };
     for (const Case& c : cases) {
         PtyPair pty;
+        PortHolderProcess board(pty.slavePath, "pelidrome-board", false);  // not in the way
         PortHolderProcess holder(pty.slavePath, c.holder);
+        ASSERT_TRUE(board.Holding());
         ASSERT_TRUE(holder.Holding()) << c.holder;
         const std::string line = StderrOfFailedOpen(pty.slavePath);
         EXPECT_NE(line.find(": Device or resource busy; held by " + std::string(c.holder) + " (pid " +
