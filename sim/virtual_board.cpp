@@ -10,15 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "board/board_link.h"
+#include "board/port_names_posix.h"
 #include "board/serial_speed.h"
 #include "sim/board_model.h"
 #include "sim/line_settings_posix.h"
+#include "sim/open_watch.h"
 #include "sim/port_registration.h"
 
 namespace sim {
@@ -29,6 +32,8 @@ namespace {
 
 // 8E1: start, 8 data, parity, stop.
 constexpr int kBitsPerCharacter = 11;
+
+constexpr std::size_t kLineEventLimit = 256;
 
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
@@ -67,6 +72,12 @@ struct VirtualBoard::Impl {
     std::size_t received = 0;
     Listener listener;
     std::optional<PortRegistration> registration;
+    int registeredAs = 0;  // the n of COMn
+
+    OpenWatch opens;
+    int programOpens = 0;
+    LineStatus line;
+    std::vector<LineEvent> lineEvents;
 
     std::deque<Pending> out;
     Clock::time_point rxFree{}, txFree{};
@@ -78,10 +89,71 @@ struct VirtualBoard::Impl {
         [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
     }
 
+    void AddLineEvent(LineEvent::Kind kind, Clock::time_point t) {
+        if (lineEvents.size() >= kLineEventLimit) lineEvents.erase(lineEvents.begin());
+        lineEvents.push_back({t, kind});
+        notifyRequested = true;
+    }
+
+    // A fresh pty pair, answering from now on. false with errno set.
+    bool OpenLine() {
+        auto fail = [&] {
+            const int e = errno;
+            CloseFd(master);
+            CloseFd(keptSlave);
+            errno = e;
+            return false;
+        };
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0) return fail();
+        char name[128];
+        if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) return fail();
+        keptSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (keptSlave < 0) return fail();
+        const int flags = fcntl(master, F_GETFL);
+        if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
+        slavePath = name;
+        // Our own open of the slave is done before the watch starts.
+        opens.Watch(slavePath);
+        programOpens = 0;
+        line = LineStatus{};
+        model.Abandon();
+        repeatAsked = false;
+        rxFree = txFree = lastDue = lastSent = {};
+        haveLast = false;
+        return true;
+    }
+
     void CloseLine() {
+        if (master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
+        opens.Stop();
         CloseFd(master);
         CloseFd(keptSlave);
         out.clear();
+        programOpens = 0;
+        line.pluggedIn = false;
+        line.programOpen = false;
+    }
+
+    // Counts the program's opens of the slave. Events are stamped just
+    // before (opens) or just after (closes) the bytes read with them, so
+    // that time order is also the order in which they happened.
+    void OnOpens(const std::vector<OpenWatch::Event>& events, Clock::time_point t, bool closesAfter) {
+        const auto before = t - std::chrono::nanoseconds(1);
+        const auto after = t + std::chrono::nanoseconds(1);
+        for (OpenWatch::Event e : events) {
+            if (e == OpenWatch::Event::Opened) {
+                if (programOpens++ > 0) continue;
+                line.programOpen = line.everOpened = true;
+                line.openedAt = before;
+                AddLineEvent(LineEvent::Kind::ProgramOpened, before);
+            } else if (programOpens > 0 && --programOpens == 0) {
+                const auto at = closesAfter ? after : before;
+                line.programOpen = false;
+                line.closedAt = at;
+                AddLineEvent(LineEvent::Kind::ProgramClosed, at);
+            }
+        }
     }
 
     std::chrono::nanoseconds CharacterTime() const {
@@ -224,12 +296,13 @@ struct VirtualBoard::Impl {
                 cv.notify_all();
             }
             bool wantOut = false;
-            bool notify = notifyRequested;
-            notifyRequested = false;
-            const auto next = Flush(&wantOut, &notify);
+            const auto next = Flush(&wantOut, &notifyRequested);
+            const bool notify = std::exchange(notifyRequested, false);
             const Listener l = notify ? listener : Listener();
-            pollfd fds[2] = {{wake, POLLIN, 0}, {master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
-            const nfds_t nfds = master >= 0 ? 2 : 1;
+            pollfd fds[3] = {{wake, POLLIN, 0},
+                             {opens.Fd(), POLLIN, 0},
+                             {master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+            const nfds_t nfds = master >= 0 ? 3 : 2;
             lk.unlock();
             if (l) l();
             timespec ts{};
@@ -246,10 +319,15 @@ struct VirtualBoard::Impl {
                 std::uint64_t v;
                 [[maybe_unused]] ssize_t n = read(wake, &v, sizeof v);
             }
+            // Opens first: bytes the program wrote before closing are
+            // already waiting on the master when the close is seen.
+            std::vector<OpenWatch::Event> openEvents;
+            if (r > 0 && (fds[1].revents & POLLIN)) openEvents = opens.Read();
             ssize_t n = 0;
-            if (r > 0 && nfds == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) n = read(fds[1].fd, buf, sizeof buf);
+            if (r > 0 && nfds == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) n = read(fds[2].fd, buf, sizeof buf);
             const auto t = Clock::now();
             lk.lock();
+            if (master >= 0) OnOpens(openEvents, t, n > 0);
             bool any = false;
             for (ssize_t i = 0; i < n && master >= 0; ++i) {
                 any = true;
@@ -267,24 +345,15 @@ std::unique_ptr<VirtualBoard> VirtualBoard::Create(const Options& options) {
     Impl& d = *board->impl_;
     d.model.SetTemperature(options.temperature);
     d.pacing = options.pacing;
-    auto fail = [&]() -> std::unique_ptr<VirtualBoard> {
+    if (!d.OpenLine()) return nullptr;
+    d.lineEvents.clear();
+    d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d.wake < 0) {
         const int e = errno;
         d.CloseLine();
-        CloseFd(d.wake);
         errno = e;
         return nullptr;
-    };
-    d.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (d.master < 0) return fail();
-    char name[128];
-    if (grantpt(d.master) != 0 || unlockpt(d.master) != 0 || ptsname_r(d.master, name, sizeof name) != 0) return fail();
-    d.slavePath = name;
-    d.keptSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (d.keptSlave < 0) return fail();
-    const int flags = fcntl(d.master, F_GETFL);
-    if (flags < 0 || fcntl(d.master, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
-    d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (d.wake < 0) return fail();
+    }
     d.thread = std::thread([&d] { d.Run(); });
     return board;
 }
@@ -301,13 +370,17 @@ VirtualBoard::~VirtualBoard() {
     impl_->registration.reset();
 }
 
-const std::string& VirtualBoard::SlavePath() const { return impl_->slavePath; }
+std::string VirtualBoard::SlavePath() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->slavePath;
+}
 
 std::optional<std::string> VirtualBoard::Register(int n, std::string* error) {
     std::lock_guard lk(impl_->m);
     impl_->registration.reset();
     impl_->registration = PortRegistration::Claim(n, impl_->slavePath, error);
     if (!impl_->registration) return std::nullopt;
+    impl_->registeredAs = ComPortNumber(impl_->registration->Name());
     return impl_->registration->Name();
 }
 
@@ -358,6 +431,32 @@ void VirtualBoard::HangUp() {
     impl_->hangUpRequested = true;
     impl_->Wake();
     impl_->cv.wait(lk, [&] { return !impl_->hangUpRequested; });
+}
+
+bool VirtualBoard::PlugIn(std::string* error) {
+    std::lock_guard lk(impl_->m);
+    Impl& d = *impl_;
+    if (d.master >= 0) return true;
+    if (!d.OpenLine()) {
+        if (error) *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    d.AddLineEvent(LineEvent::Kind::PluggedIn, Clock::now());
+    d.Wake();
+    if (!d.registration) return true;
+    d.registration.reset();
+    d.registration = PortRegistration::Claim(d.registeredAs, d.slavePath, error);
+    return d.registration.has_value();
+}
+
+LineStatus VirtualBoard::Line() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->line;
+}
+
+std::vector<LineEvent> VirtualBoard::TakeLineEvents() {
+    std::lock_guard lk(impl_->m);
+    return std::exchange(impl_->lineEvents, {});
 }
 
 BoardState VirtualBoard::State() const {

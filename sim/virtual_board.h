@@ -85,6 +85,21 @@ struct LineSettings {
     bool cread = false;
 };
 
+// The program taking and letting go of its side of the line, and the cable.
+struct LineEvent {
+    enum class Kind { ProgramOpened, ProgramClosed, Unplugged, PluggedIn };
+    std::chrono::steady_clock::time_point time;
+    Kind kind;
+};
+
+// Where the line stands now.
+struct LineStatus {
+    bool pluggedIn = true;
+    bool programOpen = false;     // the program has the port open
+    bool everOpened = false;      // since the line was last plugged in
+    std::chrono::steady_clock::time_point openedAt{}, closedAt{};  // the last of each
+};
+
 // What the board shows, for the terminal output and the board window.
 struct BoardState {
     std::string ddram;            // 128 bytes of display RAM
@@ -113,7 +128,8 @@ public:
     VirtualBoard(const VirtualBoard&) = delete;
     VirtualBoard& operator=(const VirtualBoard&) = delete;
 
-    const std::string& SlavePath() const;
+    // The pty the program opens; a new one after each PlugIn.
+    std::string SlavePath() const;
 
     // Registers the pty as COMn in the per-user port directory: the given n,
     // or the first free one when n == 0. Returns "COMn", or nullopt with a
@@ -127,9 +143,14 @@ public:
     void SetTemperature(double celsius);
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
     void HangUp();  // closes the master now, as a pulled cable would
+    // Plugs the cable back in: a fresh pty, registered under the same COMn
+    // again. False, with the reason in *error, when that cannot be done.
+    bool PlugIn(std::string* error);
 
     BoardState State() const;
     LineSettings Settings() const;
+    LineStatus Line() const;
+    std::vector<LineEvent> TakeLineEvents();  // oldest first, the oldest dropped past a limit
     std::vector<TraceEntry> Trace() const;
     std::vector<std::uint8_t> Received() const;  // bytes from the program only
     std::vector<std::uint8_t> Sent() const;      // bytes to the program only
@@ -140,8 +161,8 @@ public:
     // Blocks until at least n bytes have been received in all, or timeout.
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
 
-    // Called on the board's thread after every change of LCD, outputs or
-    // temperature, and after each traced byte.
+    // Called on the board's thread after every change of LCD, outputs,
+    // temperature or line, and after each traced byte.
     using Listener = std::function<void()>;
     void SetListener(Listener listener);
 
