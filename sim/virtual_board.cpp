@@ -459,6 +459,11 @@ std::vector<LineEvent> VirtualBoard::TakeLineEvents() {
     return std::exchange(impl_->lineEvents, {});
 }
 
+std::pair<std::vector<TraceEntry>, std::vector<LineEvent>> VirtualBoard::TakeTraceAndLineEvents() {
+    std::lock_guard lk(impl_->m);
+    return {std::exchange(impl_->trace, {}), std::exchange(impl_->lineEvents, {})};
+}
+
 BoardState VirtualBoard::State() const {
     std::lock_guard lk(impl_->m);
     return impl_->model.State();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -151,6 +152,8 @@ public:
     LineSettings Settings() const;
     LineStatus Line() const;
     std::vector<LineEvent> TakeLineEvents();  // oldest first, the oldest dropped past a limit
+    // Both in one step, so that every event fits in among the bytes.
+    std::pair<std::vector<TraceEntry>, std::vector<LineEvent>> TakeTraceAndLineEvents();
     std::vector<TraceEntry> Trace() const;
     std::vector<std::uint8_t> Received() const;  // bytes from the program only
     std::vector<std::uint8_t> Sent() const;      // bytes to the program only

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <wx/button.h>
+#include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -28,11 +29,14 @@ constexpr Mode kModes[] = {Mode::Normal, Mode::Silent, Mode::RejectAll, Mode::Re
 
 wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 
-// The read-back of a closed line has no character size at all.
-bool LineOpen(const LineSettings& s) { return s.dataBits != 0; }
+// The wall-clock time of a steady-clock instant.
+wxString ClockTime(std::chrono::steady_clock::time_point t) {
+    const auto ago = std::chrono::steady_clock::now() - t;
+    const auto wall = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(ago);
+    return wxDateTime(std::chrono::system_clock::to_time_t(wall)).FormatISOTime();
+}
 
-wxString DescribeLine(const LineSettings& s) {
-    if (!LineOpen(s)) return Utf8("Line closed (hung up)\nThe program gets an I/O error on every read and write.");
+wxString DescribeSettings(const LineSettings& s) {
     // A pty drops PARENB but keeps INPCK: the check shows what was asked.
     wxString parity = s.parityEnabled ? (s.parityOdd ? "odd parity" : "even parity") : "no parity bit";
     if (s.parityCheck) parity += s.parityEnabled ? " (checked)" : " (the pty drops it), parity check on";
@@ -43,16 +47,27 @@ wxString DescribeLine(const LineSettings& s) {
     return text;
 }
 
-wxString LcdStatus(const BoardState& s) {
-    if (!s.displayOn) return "Display off";
-    return wxString::Format("Display on, cursor %s%s, address 0x%02X", s.cursorOn ? "shown" : "hidden",
-                            s.blinkOn ? " blinking" : "", s.addressCounter);
+wxString DescribeLine(const LineStatus& line, const LineSettings& settings, const wxString& port) {
+    if (!line.pluggedIn)
+        return "Unplugged: the program gets an I/O error on every read and write.\nPlug in gives " + port +
+               " a new line.";
+    if (!line.everOpened) return "Not opened yet: the program has not opened " + port + ".\nIts settings show here once it does.";
+    if (line.programOpen) return "Opened by the program at " + ClockTime(line.openedAt) + ".\n" + DescribeSettings(settings);
+    return "Closed by the program at " + ClockTime(line.closedAt) + "; it had set\n" + DescribeSettings(settings);
 }
 
-bool SameLine(const LineSettings& a, const LineSettings& b) {
-    return a.baud == b.baud && a.dataBits == b.dataBits && a.parityEnabled == b.parityEnabled &&
-           a.parityOdd == b.parityOdd && a.parityCheck == b.parityCheck && a.twoStopBits == b.twoStopBits &&
-           a.xonXoffOut == b.xonXoffOut && a.xonXoffIn == b.xonXoffIn && a.raw == b.raw;
+wxString Hint(const LineStatus& line, const wxString& port) {
+    if (!line.pluggedIn) return "Unplugged: press Plug in to give " + port + " a line again";
+    if (line.programOpen) return "Pelidrome has " + port + " open";
+    return Utf8("Start Pelidrome and press 接続 (Connect) with ") + port + " selected";
+}
+
+wxString LcdStatus(const BoardState& s) {
+    if (!s.displayOn) return "Display off";
+    if (!s.cursorOn && !s.blinkOn) return "Display on, cursor hidden";
+    const char* cursor = s.cursorOn ? (s.blinkOn ? "cursor shown and blinking" : "cursor shown") : "blinking block";
+    return wxString::Format("Display on, %s at line %d, column %d (address %02X)", cursor,
+                            s.addressCounter & 0x40 ? 2 : 1, (s.addressCounter & 0x3F) + 1, s.addressCounter);
 }
 
 }  // namespace
@@ -82,6 +97,7 @@ struct BoardFrame::Relay {
 BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
     : wxFrame(nullptr, wxID_ANY, Utf8("Pelidrome virtual board — ") + wxString::FromUTF8(portName)),
       board_(board),
+      portName_(portName),
       relay_(std::make_shared<Relay>()),
       log_(start),
       timer_(this) {
@@ -119,13 +135,17 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
+    hint_ = new wxStaticText(panel, wxID_ANY, wxString());
+    hint_->SetFont(hint_->GetFont().Bold());
+    column->Add(hint_, 0, wxEXPAND | wxBOTTOM, 8);
+
     lcd_ = new LcdPanel(panel);
     column->Add(lcd_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
     lcdText_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     column->Add(lcdText_, 0, wxEXPAND | wxBOTTOM, 6);
 
-    auto* outputs = new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs PO4-PO7 (lit when the bit is 0)");
+    auto* outputs = new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs (an LED lights when the program sets its pin to 0)");
     leds_ = new LedPanel(outputs->GetStaticBox());
     outputs->Add(leds_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
     column->Add(outputs, 0, wxEXPAND | wxBOTTOM, 6);
@@ -147,20 +167,19 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     column->Add(thermistor, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* faultRow = new wxBoxSizer(wxHORIZONTAL);
-    const wxString modes[] = {"Normal", "Answer nothing", "Reject every byte (F1)",
-                              "Ask for every byte twice (FE)"};
+    const wxString modes[] = {"Answer normally", "Answer nothing", "Refuse every byte (reply F1)",
+                              "Ask for every byte twice (reply FE)"};
     faults_ = new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2,
                              wxRA_SPECIFY_COLS);
     faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
     faultRow->Add(faults_, 1, wxEXPAND | wxRIGHT, 6);
-    hangUp_ = new wxButton(panel, wxID_ANY, "Hang up");
-    hangUp_->SetToolTip("Close the line as a pulled cable would");
-    hangUp_->Bind(wxEVT_BUTTON, &BoardFrame::OnHangUp, this);
-    faultRow->Add(hangUp_, 0, wxALIGN_CENTER_VERTICAL);
+    plug_ = new wxButton(panel, wxID_ANY, "Plug in");  // the longer label sizes the button
+    plug_->Bind(wxEVT_BUTTON, &BoardFrame::OnPlug, this);
+    faultRow->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(faultRow, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, "Line as the program configured it");
-    lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n");
+    lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n\n");
     line->Add(lineText_, 0, wxEXPAND | wxALL, 4);
     column->Add(line, 0, wxEXPAND);
 
@@ -195,11 +214,14 @@ void BoardFrame::PollBoard() {
     leds_->SetOutputs(state.outputs);
     ShowTemperature(state);
     ShowLine();
-    const auto entries = board_.TakeTrace();
-    if (!entries.empty()) {
-        log_.Append(entries);
+    const auto [bytes, events] = board_.TakeTraceAndLineEvents();
+    const std::size_t rows = log_.Rows().size();
+    const wxString last = rows > 0 ? wxString::FromUTF8(log_.Rows().back().Text()) : wxString();
+    log_.Append(bytes, events);
+    log_.Expire(std::chrono::steady_clock::now());
+    if (log_.Rows().size() != rows || !bytes.empty() || !events.empty() ||
+        (rows > 0 && wxString::FromUTF8(log_.Rows().back().Text()) != last))
         logView_->ShowLogChanges();
-    }
 }
 
 void BoardFrame::ShowTemperature(const BoardState& state) {
@@ -207,21 +229,32 @@ void BoardFrame::ShowTemperature(const BoardState& state) {
     shownTemperature_ = state.temperature;
     const int position = static_cast<int>(std::lround(state.temperature * 10));
     if (position != slider_->GetValue()) slider_->SetValue(position);
-    temperatureText_->SetLabel(wxString::Format(Utf8("%.1f °C: the next reading (D3) returns sample %u (0x%04X)"),
-                                                state.temperature, state.sample, state.sample));
+    temperatureText_->SetLabel(
+        wxString::Format(Utf8("%.1f °C: the program's next temperature reading gets %u (data bytes %02X %02X)"),
+                         state.temperature, state.sample, state.sample & 0xFF, state.sample >> 8));
 }
 
-void BoardFrame::ShowLine() {
-    const LineSettings now = board_.Settings();
-    if (lineShown_ && SameLine(now, shownLine_)) return;
-    lineShown_ = true;
-    shownLine_ = now;
-    lineText_->SetLabel(DescribeLine(now));
-    hangUp_->Enable(LineOpen(now));
+void BoardFrame::ShowText(wxStaticText* text, const wxString& label) {
+    if (text->GetLabel() == label) return;
+    text->SetLabel(label);
     Layout();
 }
 
+void BoardFrame::ShowLine() {
+    const LineStatus line = board_.Line();
+    const wxString port = wxString::FromUTF8(portName_);
+    ShowText(lineText_, DescribeLine(line, board_.Settings(), port));
+    ShowText(hint_, plugTrouble_.empty() ? Hint(line, port) : plugTrouble_);
+    const wxString plug = line.pluggedIn ? "Unplug" : "Plug in";
+    if (plug_->GetLabel() != plug) {
+        plug_->SetLabel(plug);
+        plug_->SetToolTip(line.pluggedIn ? "Pull the cable: the program's reads and writes fail"
+                                         : "Put the cable back: " + port + " can be opened again");
+    }
+}
+
 wxString BoardFrame::LineText() const { return lineText_->GetLabel(); }
+wxString BoardFrame::HintText() const { return hint_->GetLabel(); }
 
 void BoardFrame::OnSlider(wxCommandEvent&) {
     board_.SetTemperature(SliderTemperature(slider_->GetValue()));
@@ -233,8 +266,14 @@ void BoardFrame::OnFaultSwitch(wxCommandEvent&) {
     if (i >= 0 && i < static_cast<int>(std::size(kModes))) board_.SetMode(kModes[i]);
 }
 
-void BoardFrame::OnHangUp(wxCommandEvent&) {
-    board_.HangUp();
+void BoardFrame::OnPlug(wxCommandEvent&) {
+    plugTrouble_.clear();
+    if (board_.Line().pluggedIn) {
+        board_.HangUp();
+    } else {
+        std::string error;
+        if (!board_.PlugIn(&error)) plugTrouble_ = "Cannot plug in again: " + wxString::FromUTF8(error);
+    }
     PollBoard();
 }
 

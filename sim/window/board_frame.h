@@ -1,7 +1,7 @@
 #pragma once
 // The virtual board's window: what the program does to the board (LCD,
 // LEDs, line settings, every byte on the wire) and the switches a person
-// would have on the bench (thermistor, fault modes, unplugging the cable).
+// would have on the bench (thermistor, fault modes, the cable).
 // Everything shown comes from the VirtualBoard; the window keeps no protocol
 // state of its own.
 #include <chrono>
@@ -42,9 +42,10 @@ public:
     LedPanel& Leds() const { return *leds_; }
     wxSlider& TemperatureSlider() const { return *slider_; }
     wxRadioBox& FaultSwitch() const { return *faults_; }
-    wxButton& HangUpButton() const { return *hangUp_; }
+    wxButton& PlugButton() const { return *plug_; }  // "Unplug" or "Plug in"
     const WireLog& Log() const { return log_; }
-    wxString LineText() const;  // the line-settings read-out
+    wxString LineText() const;  // the line box's read-out
+    wxString HintText() const;  // the one line at the top
 
     // Degrees Celsius for a slider position, and back.
     static double SliderTemperature(int position) { return position / 10.0; }
@@ -56,13 +57,15 @@ private:
     wxWindow* BuildLogSide(wxWindow* parent);
     void ShowTemperature(const BoardState& state);
     void ShowLine();
+    void ShowText(wxStaticText* text, const wxString& label);
     void OnSlider(wxCommandEvent& event);
     void OnFaultSwitch(wxCommandEvent& event);
-    void OnHangUp(wxCommandEvent& event);
+    void OnPlug(wxCommandEvent& event);
     void OnClearLog(wxCommandEvent& event);
     void OnSaveLog(wxCommandEvent& event);
 
     VirtualBoard& board_;
+    std::string portName_;
     std::shared_ptr<Relay> relay_;
     WireLog log_;
     wxTimer timer_;
@@ -73,13 +76,13 @@ private:
     wxStaticText* lcdText_ = nullptr;
     wxStaticText* temperatureText_ = nullptr;
     wxRadioBox* faults_ = nullptr;
-    wxButton* hangUp_ = nullptr;
+    wxButton* plug_ = nullptr;
+    wxStaticText* hint_ = nullptr;
     wxStaticText* lineText_ = nullptr;
     WireLogView* logView_ = nullptr;
 
     double shownTemperature_ = -1000;
-    LineSettings shownLine_{};
-    bool lineShown_ = false;
+    wxString plugTrouble_;  // why the last Plug in failed
 };
 
 }  // namespace sim

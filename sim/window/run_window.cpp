@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "sim/window/board_frame.h"
+#include "sim/window/window_placement.h"
 
 namespace sim {
 namespace {
@@ -29,14 +30,8 @@ public:
     bool OnInit() override {
         SetAppName("pelidrome-board");
         auto* frame = new BoardFrame(board_, portName_, start_);
-        if (geometry_) {
-            wxRect r = frame->GetRect();
-            if (geometry_->width > 0) r.SetSize(wxSize(geometry_->width, geometry_->height));
-            if (geometry_->x) r.SetPosition(wxPoint(*geometry_->x, *geometry_->y));
-            frame->SetSize(r);
-        }
         SetTopWindow(frame);
-        frame->Show();
+        ShowPlaced(*frame, geometry_);
         SetSignalHandler(SIGINT, OnStopSignal);
         SetSignalHandler(SIGTERM, OnStopSignal);
         return true;

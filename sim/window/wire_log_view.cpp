@@ -7,14 +7,15 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
       log_(log) {
     SetFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
     const int digit = GetTextExtent("0").x;
-    AppendColumn("Time (s)", wxLIST_FORMAT_RIGHT, 14 * digit);
-    AppendColumn("Direction", wxLIST_FORMAT_LEFT, 12 * digit);
-    AppendColumn("Byte", wxLIST_FORMAT_LEFT, 6 * digit);
+    AppendColumn("Time (s)", wxLIST_FORMAT_RIGHT, 12 * digit);
+    AppendColumn("PC sent", wxLIST_FORMAT_LEFT, 9 * digit);
+    AppendColumn("Board answered", wxLIST_FORMAT_LEFT, 16 * digit);
+    AppendColumn("Meaning", wxLIST_FORMAT_LEFT, 44 * digit);
 }
 
 void WireLogView::ShowLogChanges() {
     const long before = GetItemCount();
-    const long count = static_cast<long>(log_.Lines().size());
+    const long count = static_cast<long>(log_.Rows().size());
     const bool following = before == 0 || GetTopItem() + GetCountPerPage() >= before;
     SetItemCount(count);
     if (count > 0 && following) EnsureVisible(count - 1);
@@ -22,12 +23,13 @@ void WireLogView::ShowLogChanges() {
 }
 
 wxString WireLogView::OnGetItemText(long item, long column) const {
-    if (item < 0 || static_cast<std::size_t>(item) >= log_.Lines().size()) return wxString();
-    const WireLog::Line& line = log_.Lines()[static_cast<std::size_t>(item)];
+    if (item < 0 || static_cast<std::size_t>(item) >= log_.Rows().size()) return wxString();
+    const WireLog::Row& row = log_.Rows()[static_cast<std::size_t>(item)];
     switch (column) {
-        case 0: return line.time;
-        case 1: return wxString::FromUTF8(line.direction);
-        default: return line.byte;
+        case 0: return row.time;
+        case 1: return row.sent;
+        case 2: return row.answered;
+        default: return wxString::FromUTF8(row.meaning);
     }
 }
 

@@ -10,7 +10,7 @@ class WireLogView : public wxListCtrl {
 public:
     WireLogView(wxWindow* parent, const WireLog& log);
 
-    // Call after the log changed; follows the newest line if it was in view.
+    // Call after the log changed; follows the newest row if it was in view.
     // (Not Update(): that is wxWindow's own, to repaint at once.)
     void ShowLogChanges();
 

@@ -19,6 +19,7 @@
 #include "sim/window/board_frame.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
+#include "tests/sim/temp_runtime_dir.h"
 
 namespace {
 
@@ -34,15 +35,35 @@ bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = millise
     return true;
 }
 
-class BoardFrameTest : public testing::Test {
+// The window on a board registered as COM7, before the program connects.
+class BoardWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         board_ = sim::VirtualBoard::Create();
         ASSERT_TRUE(board_);
+        std::string error;
+        ASSERT_EQ(board_->Register(7, &error), "COM7") << error;
         frame_ = new sim::BoardFrame(*board_, "COM7", std::chrono::steady_clock::now());
         frame_->Show();
-        port_ = OpenBoardPort(board_->SlavePath().c_str(), 38400);
+    }
+    // What the program's Connect does: open COMn by name.
+    void Connect(std::uint32_t baud = 38400) {
+        port_ = OpenBoardPort("COM7", baud);
         ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+    }
+    void Disconnect() {
+        CloseBoardPort(port_);
+        port_ = INVALID_HANDLE_VALUE;
+    }
+    void Click(wxButton& button) {
+        wxCommandEvent click(wxEVT_BUTTON, button.GetId());
+        click.SetEventObject(&button);
+        button.ProcessWindowEvent(click);
+    }
+    bool LogHas(const std::string& meaning) const {
+        for (const auto& row : frame_->Log().Rows())
+            if (row.meaning == meaning) return true;
+        return false;
     }
     void TearDown() override {
         if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
@@ -69,9 +90,19 @@ protected:
         box.ProcessWindowEvent(event);
     }
 
+    simtest::TempRuntimeDir runtime_;
     std::unique_ptr<sim::VirtualBoard> board_;
     sim::BoardFrame* frame_ = nullptr;
     HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+// The same, with the program connected.
+class BoardFrameTest : public BoardWindowTest {
+protected:
+    void SetUp() override {
+        BoardWindowTest::SetUp();
+        if (!HasFatalFailure()) Connect();
+    }
 };
 
 TEST_F(BoardFrameTest, TitleCarriesThePortName) {
@@ -188,40 +219,73 @@ TEST_F(BoardFrameTest, FaultSwitchChangesTheNextReply) {
     }
 }
 
-TEST_F(BoardFrameTest, HangUpClosesTheLineAndSaysSo) {
-    ASSERT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
-    EXPECT_TRUE(frame_->HangUpButton().IsEnabled());
-    wxCommandEvent click(wxEVT_BUTTON, frame_->HangUpButton().GetId());
-    click.SetEventObject(&frame_->HangUpButton());
-    frame_->HangUpButton().ProcessWindowEvent(click);
-    EXPECT_TRUE(frame_->LineText().StartsWith("Line closed")) << frame_->LineText();
-    EXPECT_FALSE(frame_->HangUpButton().IsEnabled());
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
-}
+TEST_F(BoardWindowTest, LineBoxAndHintFollowTheProgramsOpenAndClose) {
+    const wxString hint = wxString::FromUTF8("Start Pelidrome and press 接続 (Connect) with COM7 selected");
+    // The pty's own defaults are not what the program configured.
+    EXPECT_TRUE(frame_->LineText().StartsWith("Not opened yet")) << frame_->LineText();
+    EXPECT_EQ(frame_->HintText(), hint);
 
-TEST_F(BoardFrameTest, ShowsTheLineSettingsTheProgramConfigured) {
-    // The pty's own defaults (XON/XOFF on, cooked) show until the program's open.
-    ASSERT_TRUE(PumpUntil([&] { return frame_->LineText().Contains("XON/XOFF: output off, input off; raw"); }))
+    Connect();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("Opened by the program at"); }))
         << frame_->LineText();
-    EXPECT_TRUE(frame_->LineText().StartsWith("38400 bit/s, 8 data bits")) << frame_->LineText();
-    EXPECT_TRUE(frame_->LineText().Contains("parity check on")) << frame_->LineText();
-    // A re-open at another speed shows on the next poll.
-    CloseBoardPort(port_);
-    port_ = OpenBoardPort(board_->SlavePath().c_str(), 4800);
-    ASSERT_NE(port_, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("4800 bit/s"); })) << frame_->LineText();
+    EXPECT_TRUE(frame_->LineText().Contains("38400 bit/s, 8 data bits")) << frame_->LineText();
+    EXPECT_TRUE(frame_->LineText().Contains("XON/XOFF: output off, input off; raw")) << frame_->LineText();
+    EXPECT_EQ(frame_->HintText(), "Pelidrome has COM7 open");
+
+    Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("Closed by the program at"); }))
+        << frame_->LineText();
+    EXPECT_TRUE(frame_->LineText().Contains("38400 bit/s")) << "what it had configured";
+    EXPECT_EQ(frame_->HintText(), hint);
+
+    // A new open at another speed shows as such.
+    Connect(4800);
+    EXPECT_TRUE(PumpUntil([&] {
+        return frame_->LineText().StartsWith("Opened by the program") && frame_->LineText().Contains("4800 bit/s");
+    })) << frame_->LineText();
 }
 
-TEST_F(BoardFrameTest, WireLogListsBothDirections) {
-    ASSERT_EQ(WritePort(port_, 0x5A), BOARD_OK);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->Log().Lines().size() >= 4; }));
-    const auto& lines = frame_->Log().Lines();
-    const char* expected[][2] = {{"PC→board", "DD"}, {"board→PC", "FA"}, {"PC→board", "5A"}, {"board→PC", "FA"}};
-    ASSERT_EQ(lines.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(lines[i].direction, expected[i][0]) << "line " << i;
-        EXPECT_EQ(lines[i].byte, expected[i][1]) << "line " << i;
-    }
+TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
+    ASSERT_TRUE(UpdateLcd(port_, "before", ""));
+    wxButton& plug = frame_->PlugButton();
+    EXPECT_EQ(plug.GetLabel(), "Unplug");
+    Click(plug);
+    EXPECT_EQ(plug.GetLabel(), "Plug in");
+    EXPECT_TRUE(frame_->LineText().StartsWith("Unplugged")) << frame_->LineText();
+    EXPECT_TRUE(frame_->HintText().StartsWith("Unplugged: press Plug in")) << frame_->HintText();
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    // As the program does after the error: the dead port is closed.
+    Disconnect();
+
+    Click(plug);
+    EXPECT_EQ(plug.GetLabel(), "Unplug");
+    EXPECT_TRUE(frame_->LineText().StartsWith("Not opened yet")) << frame_->LineText();
+    Connect();
+    ASSERT_TRUE(UpdateLcd(port_, "after", ""));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).rfind("after", 0) == 0; }))
+        << frame_->Lcd().Cells().Row(0);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("Opened by the program"); }))
+        << frame_->LineText();
+    EXPECT_TRUE(LogHas("Unplugged: the program's reads and writes fail"));
+    EXPECT_TRUE(LogHas("Plugged in: the port can be opened again"));
+}
+
+TEST_F(BoardFrameTest, WireLogDecodesTheProgramsExchanges) {
+    ASSERT_EQ(WritePort(port_, 0xB0), BOARD_OK);
+    std::uint32_t sample = 0;
+    ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+    ASSERT_EQ(sample, 32768u);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Log().Rows().size() >= 3; }));
+    const auto& rows = frame_->Log().Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].meaning, "The program opened the port");
+    EXPECT_EQ(rows[0].time, "0.000000");
+    EXPECT_EQ(rows[1].meaning, "output byte B0: PO6 lit");
+    EXPECT_EQ(rows[1].sent, "DD B0");
+    EXPECT_EQ(rows[1].answered, "FA FA");
+    EXPECT_EQ(rows[2].meaning, "ADC channel 0 → 32768 (25.0 °C)");
+    EXPECT_EQ(rows[2].sent, "D3 00");
+    EXPECT_EQ(rows[2].answered, "FA FA 00 80");
 }
 
 }  // namespace
