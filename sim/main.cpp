@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "  --fault FAULT      script a fault for one received byte (repeatable)\n"
     "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
     "  --headless         no window: report changes on standard output\n"
-    "  --geometry WxH+X+Y size and place of the board window (either half optional)\n"
+    "  --geometry WxH+X+Y outer size and place of the board window (either half optional)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"

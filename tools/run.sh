@@ -14,14 +14,18 @@ cmake --build --preset release --target pelidrome pelidrome-board
 [ -n "${DISPLAY:-}" ] || fail "no display (DISPLAY is not set): start the program from a desktop session."
 step "starting the virtual board as COM1"
 
-# The board's window takes the right half of the screen, the program's dialog
-# is moved to the middle of the left half, so both are seen side by side.
+# The board's window takes the right half of the screen (more on a narrow
+# one: it needs about 600 pixels), the program's dialog is moved to the
+# middle of what is left, so both are seen side by side. The geometry is the
+# window's outer one, so a window manager's frame fits in it too.
 screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !n++ {print $2}') || true
 width=${screen%x*}
 height=${screen#*x}
 placement=()
 if [[ "$width" =~ ^[0-9]+$ && "$height" =~ ^[0-9]+$ ]]; then
-  placement=(--geometry "$((width / 2))x$((height - 80))+$((width / 2))+0")
+  board_width=$(( width / 2 > 600 ? width / 2 : 600 ))
+  board_x=$(( width > board_width ? width - board_width : 0 ))
+  placement=(--geometry "${board_width}x$((height - 80))+${board_x}+0")
 fi
 
 log=$(mktemp)
@@ -52,7 +56,7 @@ place_program() {
   window=$(timeout 10 xdotool search --sync --onlyvisible --classname '^Pelidrome$' 2>/dev/null | head -n 1) || return 0
   [ -n "$window" ] || return 0
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  x=$(( (width / 2 - WIDTH) / 2 )); y=$(( (height - HEIGHT) / 2 ))
+  x=$(( (board_x - WIDTH) / 2 )); y=$(( (height - HEIGHT) / 2 ))
   xdotool windowmove "$window" "$(( x > 0 ? x : 0 ))" "$(( y > 0 ? y : 0 ))" 2>/dev/null || true
 }
 [ ${#placement[@]} -gt 0 ] && place_program &

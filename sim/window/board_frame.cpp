@@ -40,8 +40,8 @@ wxString DescribeSettings(const LineSettings& s) {
     // A pty drops PARENB but keeps INPCK: the check shows what was asked.
     wxString parity = s.parityEnabled ? (s.parityOdd ? "odd parity" : "even parity") : "no parity bit";
     if (s.parityCheck) parity += s.parityEnabled ? " (checked)" : " (the pty drops it), parity check on";
-    wxString text = wxString::Format("%u bit/s, %d data bits, %s, %d stop bit%s\n", s.baud, s.dataBits, parity,
-                                     s.twoStopBits ? 2 : 1, s.twoStopBits ? "s" : "");
+    wxString text = wxString::Format("%u bit/s, %d data bits, %d stop bit%s\n%s\n", s.baud, s.dataBits,
+                                     s.twoStopBits ? 2 : 1, s.twoStopBits ? "s" : "", parity);
     text += wxString::Format("XON/XOFF: output %s, input %s; %s", s.xonXoffOut ? "ON" : "off",
                              s.xonXoffIn ? "ON" : "off", s.raw ? "raw" : "not raw");
     return text;
@@ -135,9 +135,15 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
+    // What to do next, beside the cable it is mostly about.
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
     hint_ = new wxStaticText(panel, wxID_ANY, wxString());
     hint_->SetFont(hint_->GetFont().Bold());
-    column->Add(hint_, 0, wxEXPAND | wxBOTTOM, 8);
+    top->Add(hint_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    plug_ = new wxButton(panel, wxID_ANY, "Plug in");  // the longer label sizes the button
+    plug_->Bind(wxEVT_BUTTON, &BoardFrame::OnPlug, this);
+    top->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(top, 0, wxEXPAND | wxBOTTOM, 8);
 
     lcd_ = new LcdPanel(panel);
     column->Add(lcd_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
@@ -166,20 +172,15 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     thermistor->Add(temperatureText_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     column->Add(thermistor, 0, wxEXPAND | wxBOTTOM, 6);
 
-    auto* faultRow = new wxBoxSizer(wxHORIZONTAL);
     const wxString modes[] = {"Answer normally", "Answer nothing", "Refuse every byte (reply F1)",
                               "Ask for every byte twice (reply FE)"};
     faults_ = new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2,
                              wxRA_SPECIFY_COLS);
     faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
-    faultRow->Add(faults_, 1, wxEXPAND | wxRIGHT, 6);
-    plug_ = new wxButton(panel, wxID_ANY, "Plug in");  // the longer label sizes the button
-    plug_->Bind(wxEVT_BUTTON, &BoardFrame::OnPlug, this);
-    faultRow->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
-    column->Add(faultRow, 0, wxEXPAND | wxBOTTOM, 6);
+    column->Add(faults_, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, "Line as the program configured it");
-    lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n\n");
+    lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n\n\n");
     line->Add(lineText_, 0, wxEXPAND | wxALL, 4);
     column->Add(line, 0, wxEXPAND);
 
@@ -191,7 +192,7 @@ wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, "Wire log");
     logView_ = new WireLogView(box->GetStaticBox(), log_);
-    logView_->SetMinSize(wxSize(-1, 160));
+    logView_->SetMinSize(wxSize(320, 160));  // the columns may scroll; the window stays narrow
     box->Add(logView_, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* clear = new wxButton(box->GetStaticBox(), wxID_CLEAR, "Clear");
@@ -230,7 +231,7 @@ void BoardFrame::ShowTemperature(const BoardState& state) {
     const int position = static_cast<int>(std::lround(state.temperature * 10));
     if (position != slider_->GetValue()) slider_->SetValue(position);
     temperatureText_->SetLabel(
-        wxString::Format(Utf8("%.1f °C: the program's next temperature reading gets %u (data bytes %02X %02X)"),
+        wxString::Format(Utf8("%.1f °C: the next temperature reading gets %u (data bytes %02X %02X)"),
                          state.temperature, state.sample, state.sample & 0xFF, state.sample >> 8));
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 PrivateDisplay::PrivateDisplay() {
@@ -15,11 +16,48 @@ PrivateDisplay::PrivateDisplay() {
         const std::string display = Start();
         if (display.empty()) break;
         if (std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            return;
+            const char* manager = std::getenv("PELIDROME_TEST_WINDOW_MANAGER");
+            if (manager == nullptr || *manager == '\0' || StartWindowManager(display, manager)) {
+                setenv("DISPLAY", display.c_str(), 1);
+                return;
+            }
+            std::fprintf(stderr, "PrivateDisplay: %s did not take display %s\n", manager, display.c_str());
         }
         Stop();
     }
+}
+
+bool PrivateDisplay::StartWindowManager(const std::string& display, const char* command) {
+    const std::string managed =
+        "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    // Under load a manager now and then loses its X connection while it
+    // starts (EINTR in Xlib): start it again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        windowManager_ = fork();
+        if (windowManager_ == 0) {
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp(command, command, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (windowManager_ < 0) return false;
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(windowManager_, nullptr, WNOHANG) != 0) {
+                windowManager_ = -1;
+                break;
+            }
+            if (std::system(managed.c_str()) == 0) return true;
+            usleep(50'000);
+        }
+        if (windowManager_ > 0) {
+            kill(windowManager_, SIGTERM);
+            waitpid(windowManager_, nullptr, 0);
+            windowManager_ = -1;
+        }
+    }
+    return false;
 }
 
 PrivateDisplay::~PrivateDisplay() { Stop(); }
@@ -47,6 +85,11 @@ std::string PrivateDisplay::Start() {
 }
 
 void PrivateDisplay::Stop() {
+    if (windowManager_ > 0) {
+        kill(windowManager_, SIGTERM);
+        waitpid(windowManager_, nullptr, 0);
+        windowManager_ = -1;
+    }
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);

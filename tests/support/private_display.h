@@ -3,6 +3,8 @@
 // windows of tests running in parallel never cover each other or take each
 // other's keys, and the tests need no display from whoever runs them. Falls
 // back to the display already set when no Xvfb can be started.
+// PELIDROME_TEST_WINDOW_MANAGER=openbox (or another manager's command) runs
+// that window manager on it, for tests of what a manager does to windows.
 #include <sys/types.h>
 
 #include <string>
@@ -16,7 +18,9 @@ public:
 
 private:
     std::string Start();
+    bool StartWindowManager(const std::string& display, const char* command);
     void Stop();
 
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
 };
