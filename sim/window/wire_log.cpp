@@ -39,8 +39,8 @@ std::string Outcome(std::uint8_t reply) {
 }  // namespace
 
 std::string WireLog::Row::Text() const {
-    const std::string time = this->time.size() < 11 ? std::string(11 - this->time.size(), ' ') + this->time : this->time;
-    return time + "  " + Column(sent, 7) + "  " + Column(answered, 14) + "  " + meaning;
+    const std::string padded = time.size() < 11 ? std::string(11 - time.size(), ' ') + time : time;
+    return padded + "  " + Column(sent, 7) + "  " + Column(answered, 14) + "  " + meaning;
 }
 
 std::string WireLog::HeaderText() { return Row{"Time (s)", "PC sent", "Board answered", "Meaning"}.Text(); }

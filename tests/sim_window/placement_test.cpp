@@ -89,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(BoardWindow, Placement,
                          testing::Values(PlacementCase{"SizeAndPlace", "640x800+320+60", 320, 60, 640, 800},
                                          PlacementCase{"PlaceOnly", "+100+50", 100, 50, -1, -1},
                                          PlacementCase{"SizeOnly", "700x780", -1, -1, 700, 780}),
-                         [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PlacementCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UnfinishedExchangeShowsWhatIsAwaited",
                    {{P, 0xD3}, {B, 0xFA}, {P, 0x00}, {B, 0xFA}},
                    {{"D3 00", "FA FA", "ADC channel 0 …"}}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
 
 TEST(WireLog, TimesCountFromTheProgramsOpenAndLineEventsHaveRows) {
     const auto t0 = Clock::now();
