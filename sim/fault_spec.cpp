@@ -5,6 +5,9 @@
 namespace sim {
 namespace {
 
+// Long past any time-out; far below where a clock's time point overflows.
+constexpr long long kLongestDelayMs = 3'600'000;
+
 template <typename T>
 bool Number(std::string_view text, T* value, int base = 10) {
     if (text.empty()) return false;
@@ -66,6 +69,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
         if (ms.size() > 2 && ms.substr(ms.size() - 2) == "ms") ms.remove_suffix(2);
         long long v = 0;
         if (sep != ':' || !Number(ms, &v) || v < 0) return fail("expected late@N:MILLISECONDS");
+        if (v > kLongestDelayMs)
+            return fail("delay must be at most " + std::to_string(kLongestDelayMs) + " ms (one hour)");
         f.delay = std::chrono::milliseconds(v);
     } else if (kind == "unasked") {
         f.kind = Fault::Kind::Unasked;

@@ -12,18 +12,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "board/port_names_posix.h"
 #include "res/version.h"
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
+#include "sim/window/board_display.h"
 #include "sim/window/geometry.h"
 #include "sim/window/run_window.h"
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+std::string FormatCelsius(double celsius) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", celsius);
+    return text;
+}
 
 void OnSignal(int signo) {
     const int saved = errno;
@@ -36,8 +44,8 @@ constexpr const char* kUsage =
     "Usage: pelidrome-board [OPTION]...\n"
     "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
     "\n"
-    "  --port COMn        register as COMn (default: the first free one)\n"
-    "  --temperature C    what the thermistor reads, in degrees Celsius (25)\n"
+    "  --port COMn        register as COMn, COM1 to COM9 (default: the first free one)\n"
+    "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
     "  --pace             answer no faster than the configured speed's wire time\n"
     "  --trace            print every byte in both directions with its time\n"
     "  --fault FAULT      script a fault for one received byte (repeatable)\n"
@@ -54,7 +62,7 @@ constexpr const char* kUsage =
     "  reject@N           reply F1, byte not executed\n"
     "  repeat@N[xK]       reply FE to byte N and the K-1 after it\n"
     "  garbage@N[=HH]     reply HH (default 00), byte not executed\n"
-    "  late@N:MS[ms]      the normal reply, MS milliseconds later\n"
+    "  late@N:MS[ms]      the normal reply, MS milliseconds later (up to an hour)\n"
     "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
     "  hangup@N           close the line on byte N\n"
     "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n";
@@ -68,6 +76,15 @@ struct Args {
     bool headless = false;
     std::optional<sim::WindowGeometry> geometry;
 };
+
+// The program's port list offers COM1 to COM9.
+constexpr int kHighestPort = 9;
+
+// Far more than a command needs; a longer line is refused, not buffered.
+constexpr std::size_t kMaxInputLine = 1024;
+
+const std::string kTemperatureRange = "the thermistor and the ADC carry " + FormatCelsius(sim::kLowestTemperature) +
+                                      " to " + FormatCelsius(sim::kHighestTemperature) + " °C only";
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::fprintf(stderr, "pelidrome-board: %s\n\n%s", problem.c_str(), kUsage);
@@ -98,11 +115,15 @@ Args Parse(int argc, char** argv) {
             const auto v = value();
             a.port = PortNumber(v);
             if (a.port == 0) Usage("--port wants COMn with n from 1, not \"" + std::string(v) + "\"");
+            if (a.port > kHighestPort)
+                Usage("--port " + std::string(v) + ": the program's port list offers COM1 to COM" +
+                      std::to_string(kHighestPort) + " only");
         } else if (arg == "--temperature") {
             const std::string v(value());
             char* end = nullptr;
             a.options.temperature = std::strtod(v.c_str(), &end);
             if (v.empty() || *end != '\0') Usage("--temperature wants a number, not \"" + v + "\"");
+            if (!sim::TemperatureInRange(a.options.temperature)) Usage("--temperature " + v + ": " + kTemperatureRange);
         } else if (arg == "--pace") {
             a.options.pacing = true;
         } else if (arg == "--trace") {
@@ -157,10 +178,18 @@ void PrintTrace(const std::vector<sim::TraceEntry>& entries, std::chrono::steady
 void Command(sim::VirtualBoard& board, const std::string& line) {
     double celsius = 0;
     char tail = 0;
-    if (std::sscanf(line.c_str(), " t %lf %c", &celsius, &tail) == 1)
-        board.SetTemperature(celsius);
-    else if (line.find_first_not_of(" \t\r") != std::string::npos)
+    if (std::sscanf(line.c_str(), " t %lf %c", &celsius, &tail) == 1) {
+        if (sim::TemperatureInRange(celsius))
+            board.SetTemperature(celsius);
+        else
+            std::fprintf(stderr, "pelidrome-board: temperature %s ignored: %s\n", FormatCelsius(celsius).c_str(),
+                         kTemperatureRange.c_str());
+    } else if (line.find_first_not_of(" \t\r") != std::string::npos)
         std::fprintf(stderr, "pelidrome-board: unknown command \"%s\" (t C sets the temperature)\n", line.c_str());
+}
+
+void RefuseLongLine() {
+    std::fprintf(stderr, "pelidrome-board: input line longer than %zu bytes ignored\n", kMaxInputLine);
 }
 
 }  // namespace
@@ -168,6 +197,26 @@ void Command(sim::VirtualBoard& board, const std::string& line) {
 int main(int argc, char** argv) {
     const Args args = Parse(argc, argv);
     const auto start = std::chrono::steady_clock::now();
+
+    // Before the board registers: a board that cannot show its window must
+    // not leave an entry the program would connect to.
+    const bool windowed = !args.headless && sim::BoardWindowAvailable();
+    if (!args.headless && !windowed)
+        std::fprintf(stderr, "pelidrome-board: built without a window, running headless\n");
+    if (windowed) {
+        std::string why;
+        if (!sim::OpenBoardDisplay(&why)) {
+            std::fprintf(stderr, "pelidrome-board: %s for the board window; use --headless to run without it\n",
+                         why.c_str());
+            return 1;
+        }
+        std::string screens;
+        if (args.geometry && !sim::PlaceOnSomeScreen(*args.geometry, &screens)) {
+            std::fprintf(stderr, "pelidrome-board: --geometry +%d+%d places the window off every screen (%s)\n",
+                         *args.geometry->x, *args.geometry->y, screens.c_str());
+            return 2;
+        }
+    }
 
     int changePipe[2];
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(changePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -207,14 +256,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Virtual board on %s (%s)\n", name->c_str(), board->SlavePath().c_str());
-    if (!args.headless && sim::BoardWindowAvailable()) {
+    if (windowed) {
         std::fflush(stdout);
         const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
         board.reset();  // removes the registration
         std::printf("Virtual board stopped\n");
         return status == 0 ? 0 : 1;
     }
-    if (!args.headless) std::fprintf(stderr, "pelidrome-board: built without a window, running headless\n");
     sim::BoardState shown = board->State();
     PrintLcd(shown);
     PrintOutputs(shown);
@@ -223,6 +271,7 @@ int main(int argc, char** argv) {
 
     std::string input;
     bool stdinOpen = true;
+    bool skippingLine = false;  // the rest of a line too long to take
     for (;;) {
         pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {changePipe[0], POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) {
@@ -238,8 +287,20 @@ int main(int argc, char** argv) {
                 stdinOpen = false;
             } else {
                 input.append(buf, static_cast<std::size_t>(n));
-                for (std::size_t eol; (eol = input.find('\n')) != std::string::npos; input.erase(0, eol + 1))
-                    Command(*board, input.substr(0, eol));
+                std::size_t from = 0;
+                for (std::size_t eol; (eol = input.find('\n', from)) != std::string::npos; from = eol + 1) {
+                    if (std::exchange(skippingLine, false)) continue;  // the end of a refused line
+                    if (eol - from > kMaxInputLine)
+                        RefuseLongLine();
+                    else
+                        Command(*board, input.substr(from, eol - from));
+                }
+                input.erase(0, from);
+                if (input.size() > kMaxInputLine) {
+                    if (!skippingLine) RefuseLongLine();
+                    skippingLine = true;
+                    input.clear();
+                }
             }
         }
         char drain[256];

@@ -13,7 +13,8 @@
 namespace sim {
 namespace {
 
-constexpr int kHighestPort = 255;
+// The program's port list offers COM1 to COM9 only.
+constexpr int kHighestPort = 9;
 
 std::string LinkTarget(const std::string& path) {
     char buf[4096];
@@ -91,6 +92,9 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
         return std::nullopt;
     };
     if (n < 0) return fail("invalid port number " + std::to_string(n));
+    if (n > kHighestPort)
+        return fail("COM" + std::to_string(n) + " is not offered by the program, whose list stops at COM" +
+                    std::to_string(kHighestPort));
     const std::string dir = UserPortDirectory();
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return fail("cannot create port directory " + dir + ": " + std::strerror(errno));
@@ -109,7 +113,8 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
             return fail(com + " is taken" + (to.empty() ? std::string() : " (" + entry + " -> " + to + ")"));
         }
     }
-    return fail("no free COM port in " + dir);
+    return fail("COM1 to COM" + std::to_string(kHighestPort) + " are all taken in " + dir +
+                ", and the program's list offers no others: stop a board or free one of them");
 }
 
 PortRegistration::PortRegistration(std::string name, std::string entry, std::string target, int lockFd)

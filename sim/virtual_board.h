@@ -179,4 +179,15 @@ private:
 // TemperatureFromAdc, rounded, kept within 0..65535).
 std::uint16_t SampleForTemperature(double celsius);
 
+// The temperatures the thermistor's divider and the 16-bit ADC carry to the
+// tenth of a degree the program shows; beyond them the steps grow coarse and
+// the program shows something else.
+inline constexpr double kLowestTemperature = -80.0;
+inline constexpr double kHighestTemperature = 200.0;
+
+// Within those; false for NaN and the infinities.
+inline bool TemperatureInRange(double celsius) {
+    return celsius >= kLowestTemperature && celsius <= kHighestTemperature;
+}
+
 }  // namespace sim

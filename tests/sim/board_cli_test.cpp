@@ -13,6 +13,7 @@
 
 #include "board/board_link.h"
 #include "board/port_names_posix.h"
+#include "sim/port_registration.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"
 
@@ -23,7 +24,8 @@ using std::chrono::milliseconds;
 
 class BoardProcess {
 public:
-    explicit BoardProcess(std::vector<std::string> args) {
+    // unset: environment variables the board does not get.
+    explicit BoardProcess(std::vector<std::string> args, std::vector<std::string> unset = {}) {
         int in[2], out[2], err[2];
         if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
         pid_ = fork();
@@ -31,6 +33,7 @@ public:
             dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
+            for (const auto& name : unset) unsetenv(name.c_str());
             std::vector<char*> argv{const_cast<char*>(PELIDROME_BOARD_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -172,10 +175,10 @@ TEST(BoardCli, ReportsAnUntrustedDirectory) {
 // number to the next program that asks, perhaps someone's terminal.
 TEST(BoardCli, ARegistrationDiesWithItsBoard) {
     simtest::TempRuntimeDir runtime;
-    const std::string entry = runtime.PortDir() + "/COM200";  // falls back to a ttyS that does not exist
+    const std::string entry = runtime.PortDir() + "/COM9";  // falls back to /dev/ttyS8: absent, or a UART that is not there
     std::string oldPty;
     {
-        BoardProcess killed({"--headless", "--port", "COM200"});
+        BoardProcess killed({"--headless", "--port", "COM9"});
         ASSERT_TRUE(killed.WaitForOutput(")\n", milliseconds(3000))) << killed.Stdout();
         const auto open = killed.Stdout().find("(/dev/pts/");
         ASSERT_NE(open, std::string::npos) << killed.Stdout();
@@ -205,23 +208,104 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
         ASSERT_EQ(symlink(name, entry.c_str()), 0);
     }
 
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Stale);
-    EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
-    HANDLE port = OpenBoardPort("COM200", 38400);
+    EXPECT_EQ(PortRegistrationState("COM9"), RegistrationState::Stale);
+    EXPECT_EQ(ResolvePortName("COM9"), "/dev/ttyS8");
+    HANDLE port = OpenBoardPort("COM9", 38400);
     EXPECT_EQ(port, INVALID_HANDLE_VALUE);
     CloseBoardPort(port);
     pollfd p{stranger, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "bytes reached the stranger's terminal";
 
-    BoardProcess next({"--headless", "--port", "COM200"});
-    ASSERT_TRUE(next.WaitForOutput("Virtual board on COM200", milliseconds(3000))) << next.Stderr();
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Live);
-    simtest::ProgramSide line(ResolvePortName("COM200"));
+    BoardProcess next({"--headless", "--port", "COM9"});
+    ASSERT_TRUE(next.WaitForOutput("Virtual board on COM9", milliseconds(3000))) << next.Stderr();
+    EXPECT_EQ(PortRegistrationState("COM9"), RegistrationState::Live);
+    simtest::ProgramSide line(ResolvePortName("COM9"));
     ASSERT_TRUE(line.IsOpen());
     ASSERT_TRUE(line.Write({0xD5}));
     EXPECT_EQ(line.Read(1, milliseconds(1000)), Bytes{0xFA});
     EXPECT_EQ(poll(&p, 1, 0), 0);
     for (int m : masters) close(m);
+}
+
+// The program's list offers COM1 to COM9: a board anywhere else is not found.
+TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9AndRefusesBeyond) {
+    simtest::TempRuntimeDir runtime;
+    std::vector<sim::PortRegistration> others;
+    auto occupy = [&](std::initializer_list<int> ports) {
+        for (int n : ports) {
+            std::string error;
+            auto r = sim::PortRegistration::Claim(n, "/dev/null", &error);
+            ASSERT_TRUE(r) << error;
+            others.push_back(std::move(*r));
+        }
+    };
+    occupy({1, 3});
+    {
+        BoardProcess board({"--headless"});
+        EXPECT_TRUE(board.WaitForOutput("Virtual board on COM2 ", milliseconds(3000))) << board.Stdout();
+    }
+    occupy({2, 4, 5, 6, 7, 8, 9});
+    BoardProcess full({"--headless"});
+    int status = full.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(full.Stderr().find("COM1 to COM9 are all taken"), std::string::npos) << full.Stderr();
+    EXPECT_FALSE(Exists(runtime.PortDir() + "/COM10"));
+
+    BoardProcess tenth({"--headless", "--port", "COM10"});
+    status = tenth.Wait(milliseconds(3000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(tenth.Stderr().find("offers COM1 to COM9 only"), std::string::npos) << tenth.Stderr();
+}
+
+TEST(BoardCli, RefusesInputBeyondItsLimits) {
+    simtest::TempRuntimeDir runtime;
+    BoardProcess board({"--headless", "--temperature", "30"});
+    ASSERT_TRUE(board.WaitForOutput("Temperature 30.0", milliseconds(3000))) << board.Stdout();
+    // Megabytes without a line break: refused as they come, not gathered.
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(board.Input(block));
+    ASSERT_TRUE(board.Input("\nt nan\nt inf\nt -274\nt 201\nt 31.5\n"));
+    EXPECT_TRUE(board.WaitForOutput("Temperature 31.5", milliseconds(10000))) << board.Stdout();
+    EXPECT_EQ(board.Stdout().find("nan"), std::string::npos) << board.Stdout();
+    EXPECT_EQ(board.Stdout().find("inf"), std::string::npos) << board.Stdout();
+    board.Signal(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(board.Wait(milliseconds(3000))));
+    const std::string& err = board.Stderr();
+    EXPECT_NE(err.find("input line longer than 1024 bytes ignored"), std::string::npos) << err.substr(0, 500);
+    for (const char* refused : {"temperature nan ignored", "temperature inf ignored", "temperature -274 ignored",
+                                "temperature 201 ignored"})
+        EXPECT_NE(err.find(refused), std::string::npos) << refused << "\n" << err.substr(0, 500);
+
+    for (std::vector<std::string> args : {std::vector<std::string>{"--temperature", "-273"},
+                                          {"--temperature", "nan"}, {"--temperature", "inf"},
+                                          {"--fault", "late@1:9300000000000"}}) {
+        BoardProcess bad(args);
+        const int status = bad.Wait(milliseconds(3000));
+        ASSERT_TRUE(WIFEXITED(status)) << args[1];
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[1];
+    }
+
+    // The test's own display has one screen at the origin.
+    BoardProcess offScreen({"--geometry", "+20000+20000"});
+    const int status = offScreen.Wait(milliseconds(10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(offScreen.Stderr().find("off every screen"), std::string::npos) << offScreen.Stderr();
+    EXPECT_FALSE(Exists(runtime.PortDir() + "/COM1"));
+}
+
+TEST(BoardCli, WithoutADisplaySaysSoBeforeRegistering) {
+    simtest::TempRuntimeDir runtime;
+    BoardProcess board({}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    const int status = board.Wait(milliseconds(10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(board.Stderr().find("use --headless"), std::string::npos) << board.Stderr();
+    board.WaitForOutput("\x01", milliseconds(100));
+    EXPECT_EQ(board.Stdout().find("Virtual board on"), std::string::npos) << board.Stdout();
+    EXPECT_FALSE(Exists(runtime.PortDir() + "/COM1"));
 }
 
 TEST(BoardCli, RejectsBadOptions) {

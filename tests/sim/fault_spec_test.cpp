@@ -26,6 +26,7 @@ TEST(FaultSpec, ParsesEveryKind) {
         {"garbage@0=AB", Kind::Garbage, 0, 1, 0xAB, 0, {}},
         {"late@1:2500ms", Kind::LateReply, 1, 1, 0, 2500, {}},
         {"late@1:40", Kind::LateReply, 1, 1, 0, 40, {}},
+        {"late@1:3600000", Kind::LateReply, 1, 1, 0, 3600000, {}},
         {"shortadc@1", Kind::ShortAdc, 1, 1, 0, 0, {}},
         {"hangup@10", Kind::HangUp, 10, 1, 0, 0, {}},
         {"unasked@3=55,66", Kind::Unasked, 3, 1, 0, 0, {0x55, 0x66}},
@@ -46,7 +47,8 @@ TEST(FaultSpec, ParsesEveryKind) {
 
 TEST(FaultSpec, RefusesMalformedSpecs) {
     for (const char* bad : {"", "silence", "silence@", "silence@x", "silence@5=1", "reject@-1", "repeat@2x0",
-                            "repeat@2x", "garbage@4=100", "garbage@4=zz", "late@1", "late@1:soon", "unasked@3",
+                            "repeat@2x", "garbage@4=100", "garbage@4=zz", "late@1", "late@1:soon",
+                            "late@1:3600001", "late@1:9300000000000", "unasked@3",
                             "unasked@3=55,,66", "unasked@3=", "bogus@1"}) {
         std::string error;
         EXPECT_FALSE(sim::ParseFault(bad, &error)) << bad;

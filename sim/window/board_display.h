@@ -1,0 +1,17 @@
+#pragma once
+// The display the board window needs, checked before the board registers,
+// so that a board without one says so and leaves nothing behind.
+#include <string>
+
+#include "sim/window/geometry.h"
+
+namespace sim {
+
+// Opens the window system's display; false with the reason when there is none.
+bool OpenBoardDisplay(std::string* why);
+
+// Whether a window at the geometry's place shows at least its corner on one
+// of the display's screens. Needs OpenBoardDisplay first.
+bool PlaceOnSomeScreen(const WindowGeometry& geometry, std::string* screens);
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+#include "sim/window/board_display.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+// Enough of the window to grab it and move it back.
+constexpr int kVisibleCorner = 32;
+
+}  // namespace
+
+bool OpenBoardDisplay(std::string* why) {
+    // wx initialises GTK again later, which then keeps this display.
+    if (gtk_init_check(nullptr, nullptr)) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
+        *why = "no display (DISPLAY is not set)";
+    else
+        *why = std::string("cannot open the display ") + (display && *display ? display : wayland);
+    return false;
+}
+
+bool PlaceOnSomeScreen(const WindowGeometry& geometry, std::string* screens) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !geometry.x || !geometry.y) return true;
+    const int cornerW = geometry.width > 0 ? std::min(geometry.width, kVisibleCorner) : kVisibleCorner;
+    const int cornerH = geometry.height > 0 ? std::min(geometry.height, kVisibleCorner) : kVisibleCorner;
+    const GdkRectangle corner{*geometry.x, *geometry.y, cornerW, cornerH};
+    bool onScreen = false;
+    screens->clear();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle r{};
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+        GdkRectangle overlap{};
+        if (gdk_rectangle_intersect(&corner, &r, &overlap) && overlap.width == cornerW && overlap.height == cornerH)
+            onScreen = true;
+        if (!screens->empty()) *screens += ", ";
+        *screens += std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                    std::to_string(r.y);
+    }
+    return onScreen;
+}
+
+}  // namespace sim
