@@ -188,6 +188,13 @@ void Command(sim::VirtualBoard& board, const std::string& line) {
         std::fprintf(stderr, "pelidrome-board: unknown command \"%s\" (t C sets the temperature)\n", line.c_str());
 }
 
+// False once standard output is gone, after saying so where it still can.
+bool Flushed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "pelidrome-board: standard output closed (%s), stopping\n", std::strerror(errno));
+    return false;
+}
+
 void RefuseLongLine() {
     std::fprintf(stderr, "pelidrome-board: input line longer than %zu bytes ignored\n", kMaxInputLine);
 }
@@ -229,12 +236,17 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);  // the terminal closed
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    // A reader of our output that goes away (| head) shows as a failed write,
+    // and the board stops as it does on a signal.
+    signal(SIGPIPE, SIG_IGN);
 
     auto board = sim::VirtualBoard::Create(args.options);
     if (!board) {
@@ -258,6 +270,7 @@ int main(int argc, char** argv) {
     std::printf("Virtual board on %s (%s)\n", name->c_str(), board->SlavePath().c_str());
     if (windowed) {
         std::fflush(stdout);
+        sim::WhenDisplayLost([&board] { board->Unregister(); });
         const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
         board.reset();  // removes the registration
         std::printf("Virtual board stopped\n");
@@ -267,12 +280,11 @@ int main(int argc, char** argv) {
     PrintLcd(shown);
     PrintOutputs(shown);
     PrintTemperature(shown);
-    std::fflush(stdout);
 
     std::string input;
     bool stdinOpen = true;
     bool skippingLine = false;  // the rest of a line too long to take
-    for (;;) {
+    while (Flushed()) {
         pollfd fds[3] = {{signalPipe[0], POLLIN, 0}, {changePipe[0], POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
@@ -313,7 +325,6 @@ int main(int argc, char** argv) {
         if (now.outputs != shown.outputs) PrintOutputs(now);
         if (now.temperature != shown.temperature) PrintTemperature(now);
         shown = now;
-        std::fflush(stdout);
     }
     board.reset();  // removes the registration
     std::printf("Virtual board stopped\n");

@@ -124,6 +124,8 @@ struct VirtualBoard::Impl {
         return true;
     }
 
+    // Unregisters too: the pty's number goes back to the kernel, which may
+    // give it to someone's terminal.
     void CloseLine() {
         if (master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
         opens.Stop();
@@ -133,6 +135,7 @@ struct VirtualBoard::Impl {
         programOpens = 0;
         line.pluggedIn = false;
         line.programOpen = false;
+        registration.reset();
     }
 
     // Counts the program's opens of the slave. Events are stamped just
@@ -384,6 +387,12 @@ std::optional<std::string> VirtualBoard::Register(int n, std::string* error) {
     return impl_->registration->Name();
 }
 
+void VirtualBoard::Unregister() {
+    std::lock_guard lk(impl_->m);
+    impl_->registration.reset();
+    impl_->registeredAs = 0;
+}
+
 void VirtualBoard::AddFault(const Fault& fault) {
     std::lock_guard lk(impl_->m);
     impl_->faults.push_back(fault);
@@ -443,8 +452,7 @@ bool VirtualBoard::PlugIn(std::string* error) {
     }
     d.AddLineEvent(LineEvent::Kind::PluggedIn, Clock::now());
     d.Wake();
-    if (!d.registration) return true;
-    d.registration.reset();
+    if (d.registeredAs == 0) return true;
     d.registration = PortRegistration::Claim(d.registeredAs, d.slavePath, error);
     return d.registration.has_value();
 }

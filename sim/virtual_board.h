@@ -136,6 +136,8 @@ public:
     // or the first free one when n == 0. Returns "COMn", or nullopt with a
     // reason in *error.
     std::optional<std::string> Register(int n, std::string* error);
+    // Removes the registration now, as when the board ends.
+    void Unregister();
 
     void AddFault(const Fault& fault);
     void ClearFaults();
@@ -143,7 +145,8 @@ public:
     void SetPacing(bool on);
     void SetTemperature(double celsius);
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
-    void HangUp();  // closes the master now, as a pulled cable would
+    // Closes the master now, as a pulled cable would, and unregisters.
+    void HangUp();
     // Plugs the cable back in: a fresh pty, registered under the same COMn
     // again. False, with the reason in *error, when that cannot be done.
     bool PlugIn(std::string* error);

@@ -1,6 +1,7 @@
 #pragma once
 // The display the board window needs, checked before the board registers,
 // so that a board without one says so and leaves nothing behind.
+#include <functional>
 #include <string>
 
 #include "sim/window/geometry.h"
@@ -13,5 +14,9 @@ bool OpenBoardDisplay(std::string* why);
 // Whether a window at the geometry's place shows at least its corner on one
 // of the display's screens. Needs OpenBoardDisplay first.
 bool PlaceOnSomeScreen(const WindowGeometry& geometry, std::string* screens);
+
+// When the connection to the display is lost the toolkit ends the process at
+// once; cleanup runs first. Needs OpenBoardDisplay first.
+void WhenDisplayLost(std::function<void()> cleanup);
 
 }  // namespace sim

@@ -1,15 +1,29 @@
 #include "sim/window/board_display.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace sim {
 namespace {
 
 // Enough of the window to grab it and move it back.
 constexpr int kVisibleCorner = 32;
+
+std::function<void()> displayLostCleanup;
+
+// Replaces GDK's handler, which ends the process without unwinding.
+int OnDisplayLost(Display*) {
+    std::fputs("pelidrome-board: lost the connection to the display, stopping\n", stderr);
+    if (displayLostCleanup) displayLostCleanup();
+    _exit(1);
+}
 
 }  // namespace
 
@@ -23,6 +37,11 @@ bool OpenBoardDisplay(std::string* why) {
     else
         *why = std::string("cannot open the display ") + (display && *display ? display : wayland);
     return false;
+}
+
+void WhenDisplayLost(std::function<void()> cleanup) {
+    displayLostCleanup = std::move(cleanup);
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);
 }
 
 bool PlaceOnSomeScreen(const WindowGeometry& geometry, std::string* screens) {

@@ -10,4 +10,6 @@ bool OpenBoardDisplay(std::string* why) {
 
 bool PlaceOnSomeScreen(const WindowGeometry&, std::string*) { return true; }
 
+void WhenDisplayLost(std::function<void()>) {}
+
 }  // namespace sim

@@ -34,6 +34,7 @@ public:
         ShowPlaced(*frame, geometry_);
         SetSignalHandler(SIGINT, OnStopSignal);
         SetSignalHandler(SIGTERM, OnStopSignal);
+        SetSignalHandler(SIGHUP, OnStopSignal);
         return true;
     }
 

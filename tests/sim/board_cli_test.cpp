@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "board/board_link.h"
@@ -27,7 +28,8 @@ public:
     // unset: environment variables the board does not get.
     explicit BoardProcess(std::vector<std::string> args, std::vector<std::string> unset = {}) {
         int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+        // Close-on-exec: the board must not hold our ends, or closing them tells it nothing.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
@@ -75,6 +77,10 @@ public:
         return -1;
     }
 
+    void CloseStdout() {
+        close(out_);
+        out_ = -1;
+    }
     bool Input(const std::string& text) { return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size()); }
     void Signal(int signo) { kill(pid_, signo); }
     const std::string& Stdout() const { return stdout_; }
@@ -106,6 +112,50 @@ bool Exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
+
+bool GoneWithin(const std::string& path, milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+// An X server of the test's own, to take away from a board.
+class PrivateXvfb {
+public:
+    PrivateXvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 3);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) > 0 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
+        close(fds[0]);
+    }
+    ~PrivateXvfb() { Kill(); }
+    const std::string& Display() const { return display_; }
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
 
 TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
     simtest::TempRuntimeDir runtime;
@@ -306,6 +356,62 @@ TEST(BoardCli, WithoutADisplaySaysSoBeforeRegistering) {
     board.WaitForOutput("\x01", milliseconds(100));
     EXPECT_EQ(board.Stdout().find("Virtual board on"), std::string::npos) << board.Stdout();
     EXPECT_FALSE(Exists(runtime.PortDir() + "/COM1"));
+}
+
+// However the board ends, its COMn goes with it: a dead entry could lead the
+// program to a pty the kernel has given to someone's terminal.
+TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
+    simtest::TempRuntimeDir runtime;
+    {
+        SCOPED_TRACE("SIGHUP: its terminal closed");
+        BoardProcess board({"--headless", "--port", "COM5"});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM5", milliseconds(3000))) << board.Stderr();
+        board.Signal(SIGHUP);
+        const int status = board.Wait(milliseconds(3000));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_FALSE(Exists(runtime.PortDir() + "/COM5"));
+    }
+    {
+        SCOPED_TRACE("SIGPIPE: the reader of its output went away");
+        BoardProcess board({"--headless", "--trace", "--port", "COM6"});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM6", milliseconds(3000))) << board.Stderr();
+        board.CloseStdout();
+        simtest::ProgramSide line(runtime.PortDir() + "/COM6");
+        ASSERT_TRUE(line.Write({0xD5}));
+        const int status = board.Wait(milliseconds(3000));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_NE(board.Stderr().find("standard output closed"), std::string::npos) << board.Stderr();
+        EXPECT_FALSE(Exists(runtime.PortDir() + "/COM6"));
+    }
+    {
+        SCOPED_TRACE("hang-up: the line is gone, the board runs on");
+        BoardProcess board({"--headless", "--port", "COM7", "--fault", "hangup@0"});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM7", milliseconds(3000))) << board.Stderr();
+        simtest::ProgramSide line(runtime.PortDir() + "/COM7");
+        ASSERT_TRUE(line.Write({0xD5}));
+        EXPECT_TRUE(GoneWithin(runtime.PortDir() + "/COM7", milliseconds(3000)));
+        EXPECT_EQ(board.Wait(milliseconds(100)), -1) << "the board stopped";
+    }
+    {
+        SCOPED_TRACE("the window's display went away");
+        PrivateXvfb x;
+        ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+        const char* oldDisplay = getenv("DISPLAY");
+        const std::string saved = oldDisplay ? oldDisplay : "";
+        setenv("DISPLAY", x.Display().c_str(), 1);
+        BoardProcess board({"--port", "COM8"});
+        if (oldDisplay)
+            setenv("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM8", milliseconds(10000))) << board.Stderr();
+        x.Kill();
+        const int status = board.Wait(milliseconds(10000));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(board.Stderr().find("lost the connection to the display"), std::string::npos) << board.Stderr();
+        EXPECT_FALSE(Exists(runtime.PortDir() + "/COM8"));
+    }
 }
 
 TEST(BoardCli, RejectsBadOptions) {
