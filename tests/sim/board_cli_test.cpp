@@ -25,8 +25,10 @@ using std::chrono::milliseconds;
 
 class BoardProcess {
 public:
-    // unset: environment variables the board does not get.
-    explicit BoardProcess(std::vector<std::string> args, std::vector<std::string> unset = {}) {
+    // unset: environment variables the board does not get; set: ones it gets
+    // with these values.
+    explicit BoardProcess(std::vector<std::string> args, std::vector<std::string> unset = {},
+                          std::vector<std::pair<std::string, std::string>> set = {}) {
         int in[2], out[2], err[2];
         // Close-on-exec: the board must not hold our ends, or closing them tells it nothing.
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
@@ -36,6 +38,7 @@ public:
             dup2(out[1], 1);
             dup2(err[1], 2);
             for (const auto& name : unset) unsetenv(name.c_str());
+            for (const auto& [name, value] : set) setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(PELIDROME_BOARD_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -336,9 +339,13 @@ TEST(BoardCli, RefusesInputBeyondItsLimits) {
         ASSERT_TRUE(WIFEXITED(status)) << args[1];
         EXPECT_EQ(WEXITSTATUS(status), 2) << args[1];
     }
+}
 
-    // The test's own display has one screen at the origin.
-    BoardProcess offScreen({"--geometry", "+20000+20000"});
+TEST(BoardCli, RefusesAWindowPlacedOffEveryScreen) {
+    simtest::TempRuntimeDir runtime;
+    PrivateXvfb x;  // one 800x600 screen at the origin
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    BoardProcess offScreen({"--geometry", "+20000+20000"}, {}, {{"DISPLAY", x.Display()}});
     const int status = offScreen.Wait(milliseconds(10000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -392,26 +399,20 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         EXPECT_TRUE(GoneWithin(runtime.PortDir() + "/COM7", milliseconds(3000)));
         EXPECT_EQ(board.Wait(milliseconds(100)), -1) << "the board stopped";
     }
-    {
-        SCOPED_TRACE("the window's display went away");
-        PrivateXvfb x;
-        ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-        const char* oldDisplay = getenv("DISPLAY");
-        const std::string saved = oldDisplay ? oldDisplay : "";
-        setenv("DISPLAY", x.Display().c_str(), 1);
-        BoardProcess board({"--port", "COM8"});
-        if (oldDisplay)
-            setenv("DISPLAY", saved.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM8", milliseconds(10000))) << board.Stderr();
-        x.Kill();
-        const int status = board.Wait(milliseconds(10000));
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_NE(board.Stderr().find("lost the connection to the display"), std::string::npos) << board.Stderr();
-        EXPECT_FALSE(Exists(runtime.PortDir() + "/COM8"));
-    }
+}
+
+TEST(BoardCli, RemovesItsRegistrationWhenItsDisplayGoesAway) {
+    simtest::TempRuntimeDir runtime;
+    PrivateXvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    BoardProcess board({"--port", "COM8"}, {}, {{"DISPLAY", x.Display()}});
+    ASSERT_TRUE(board.WaitForOutput("Virtual board on COM8", milliseconds(10000))) << board.Stderr();
+    x.Kill();
+    const int status = board.Wait(milliseconds(10000));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(board.Stderr().find("lost the connection to the display"), std::string::npos) << board.Stderr();
+    EXPECT_FALSE(Exists(runtime.PortDir() + "/COM8"));
 }
 
 TEST(BoardCli, RejectsBadOptions) {
