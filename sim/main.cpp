@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "Usage: pelidrome-board [OPTION]...\n"
     "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
     "\n"
-    "  --port COMn        register as COMn, COM1 to COM9 (default: the first free one)\n"
+    "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
     "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
     "  --pace             answer no faster than the configured speed's wire time\n"
     "  --trace            print every byte in both directions with its time\n"
@@ -76,9 +76,6 @@ struct Args {
     bool headless = false;
     std::optional<sim::WindowGeometry> geometry;
 };
-
-// The program's port list offers COM1 to COM9.
-constexpr int kHighestPort = 9;
 
 // Far more than a command needs; a longer line is refused, not buffered.
 constexpr std::size_t kMaxInputLine = 1024;
@@ -115,9 +112,6 @@ Args Parse(int argc, char** argv) {
             const auto v = value();
             a.port = PortNumber(v);
             if (a.port == 0) Usage("--port wants COMn with n from 1, not \"" + std::string(v) + "\"");
-            if (a.port > kHighestPort)
-                Usage("--port " + std::string(v) + ": the program's port list offers COM1 to COM" +
-                      std::to_string(kHighestPort) + " only");
         } else if (arg == "--temperature") {
             const std::string v(value());
             char* end = nullptr;

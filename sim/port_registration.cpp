@@ -13,8 +13,9 @@
 namespace sim {
 namespace {
 
-// The program's port list offers COM1 to COM9 only.
-constexpr int kHighestPort = 9;
+// A board with no port asked for lands on one of the nine names the
+// program's list always offers; the list shows registrations beyond them too.
+constexpr int kHighestAutomatic = 9;
 
 std::string LinkTarget(const std::string& path) {
     char buf[4096];
@@ -92,16 +93,13 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
         return std::nullopt;
     };
     if (n < 0) return fail("invalid port number " + std::to_string(n));
-    if (n > kHighestPort)
-        return fail("COM" + std::to_string(n) + " is not offered by the program, whose list stops at COM" +
-                    std::to_string(kHighestPort));
     const std::string dir = UserPortDirectory();
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return fail("cannot create port directory " + dir + ": " + std::strerror(errno));
     if (!PortDirectoryTrusted(dir))
         return fail("port directory " + dir + " is not a directory of yours closed to others (mode 0700)");
     const int first = n == 0 ? 1 : n;
-    const int last = n == 0 ? kHighestPort : n;
+    const int last = n == 0 ? kHighestAutomatic : n;
     for (int i = first; i <= last; ++i) {
         const std::string com = "COM" + std::to_string(i);
         const std::string entry = dir + "/" + com;
@@ -113,8 +111,8 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
             return fail(com + " is taken" + (to.empty() ? std::string() : " (" + entry + " -> " + to + ")"));
         }
     }
-    return fail("COM1 to COM" + std::to_string(kHighestPort) + " are all taken in " + dir +
-                ", and the program's list offers no others: stop a board or free one of them");
+    return fail("COM1 to COM" + std::to_string(kHighestAutomatic) + " are all taken in " + dir +
+                ": stop one, or ask for COM10 or higher, which the program lists after its nine");
 }
 
 PortRegistration::PortRegistration(std::string name, std::string entry, std::string target, int lockFd)

@@ -10,8 +10,8 @@ namespace sim {
 class PortRegistration {
 public:
     // Registers target as COMn in UserPortDirectory(), creating the directory
-    // 0700 when absent. n == 0 takes the first free n; n is at most 9, as the
-    // program offers COM1 to COM9. An entry is free when it is absent or
+    // 0700 when absent. n == 0 takes the first free one of COM1 to COM9, the
+    // names the program always offers. An entry is free when it is absent or
     // stale (its board is gone); a live registration or the user's own
     // mapping is never replaced.
     static std::optional<PortRegistration> Claim(int n, const std::string& target, std::string* error);

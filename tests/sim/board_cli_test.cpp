@@ -228,10 +228,10 @@ TEST(BoardCli, ReportsAnUntrustedDirectory) {
 // number to the next program that asks, perhaps someone's terminal.
 TEST(BoardCli, ARegistrationDiesWithItsBoard) {
     simtest::TempRuntimeDir runtime;
-    const std::string entry = runtime.PortDir() + "/COM9";  // falls back to /dev/ttyS8: absent, or a UART that is not there
+    const std::string entry = runtime.PortDir() + "/COM200";  // falls back to a ttyS that does not exist
     std::string oldPty;
     {
-        BoardProcess killed({"--headless", "--port", "COM9"});
+        BoardProcess killed({"--headless", "--port", "COM200"});
         ASSERT_TRUE(killed.WaitForOutput(")\n", milliseconds(3000))) << killed.Stdout();
         const auto open = killed.Stdout().find("(/dev/pts/");
         ASSERT_NE(open, std::string::npos) << killed.Stdout();
@@ -261,18 +261,18 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
         ASSERT_EQ(symlink(name, entry.c_str()), 0);
     }
 
-    EXPECT_EQ(PortRegistrationState("COM9"), RegistrationState::Stale);
-    EXPECT_EQ(ResolvePortName("COM9"), "/dev/ttyS8");
-    HANDLE port = OpenBoardPort("COM9", 38400);
+    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Stale);
+    EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
+    HANDLE port = OpenBoardPort("COM200", 38400);
     EXPECT_EQ(port, INVALID_HANDLE_VALUE);
     CloseBoardPort(port);
     pollfd p{stranger, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "bytes reached the stranger's terminal";
 
-    BoardProcess next({"--headless", "--port", "COM9"});
-    ASSERT_TRUE(next.WaitForOutput("Virtual board on COM9", milliseconds(3000))) << next.Stderr();
-    EXPECT_EQ(PortRegistrationState("COM9"), RegistrationState::Live);
-    simtest::ProgramSide line(ResolvePortName("COM9"));
+    BoardProcess next({"--headless", "--port", "COM200"});
+    ASSERT_TRUE(next.WaitForOutput("Virtual board on COM200", milliseconds(3000))) << next.Stderr();
+    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Live);
+    simtest::ProgramSide line(ResolvePortName("COM200"));
     ASSERT_TRUE(line.IsOpen());
     ASSERT_TRUE(line.Write({0xD5}));
     EXPECT_EQ(line.Read(1, milliseconds(1000)), Bytes{0xFA});
@@ -280,8 +280,9 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
     for (int m : masters) close(m);
 }
 
-// The program's list offers COM1 to COM9: a board anywhere else is not found.
-TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9AndRefusesBeyond) {
+// The program's list always offers COM1 to COM9: a board started with no
+// port lands on one of them or says why not.
+TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9) {
     simtest::TempRuntimeDir runtime;
     std::vector<sim::PortRegistration> others;
     auto occupy = [&](std::initializer_list<int> ports) {
@@ -303,13 +304,12 @@ TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9AndRefusesBeyond) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(full.Stderr().find("COM1 to COM9 are all taken"), std::string::npos) << full.Stderr();
+    EXPECT_NE(full.Stderr().find("COM10 or higher"), std::string::npos) << full.Stderr();
     EXPECT_FALSE(Exists(runtime.PortDir() + "/COM10"));
 
+    // Asked for, a higher one is taken: the program lists it after its nine.
     BoardProcess tenth({"--headless", "--port", "COM10"});
-    status = tenth.Wait(milliseconds(3000));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(tenth.Stderr().find("offers COM1 to COM9 only"), std::string::npos) << tenth.Stderr();
+    EXPECT_TRUE(tenth.WaitForOutput("Virtual board on COM10 ", milliseconds(3000))) << tenth.Stderr();
 }
 
 TEST(BoardCli, RefusesInputBeyondItsLimits) {
