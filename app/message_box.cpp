@@ -12,8 +12,9 @@ void ShowWarning(wxWindow* parent, std::string_view utf8Text) {
     ShowWarningBox(parent, wxString::FromUTF8(utf8Text.data(), utf8Text.size()), ProgramTitle());
 }
 
-void ShowHelpUnavailable(wxWindow* parent) {
+wxString HelpUnavailableText() {
     const wxString format = wxString::FromUTF8(res::kHelpUnavailableFormat.data(), res::kHelpUnavailableFormat.size());
-    const wxString text = wxString::Format(format, ProgramTitle());
-    ShowWarning(parent, text.utf8_string());
+    return wxString::Format(format, ProgramTitle());
 }
+
+void ShowHelpUnavailable(wxWindow* parent) { ShowWarningBox(parent, HelpUnavailableText(), ProgramTitle()); }

@@ -11,6 +11,7 @@ void ShowWarning(wxWindow* parent, std::string_view utf8Text);
 
 // F1: the program has no help file.
 void ShowHelpUnavailable(wxWindow* parent);
+wxString HelpUnavailableText();
 
 // The caption of every message box: the executable's base name.
 wxString ProgramTitle();

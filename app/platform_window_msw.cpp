@@ -1,14 +1,15 @@
 // Windows: the About entry goes into the real system menu, warnings are the
-// system's message box; native controls already fit the template's heights.
+// system's message box (F1 in it asks for help); native controls already
+// fit the template's heights.
 #include <algorithm>
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/msw/wrapwin.h>
 
+#include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
 
@@ -41,9 +42,33 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
     return edit;
 }
 
+namespace {
+
+void ShowBox(HWND owner, const wxString& text, const wxString& caption);
+
+// F1 inside the box: the system calls this instead of sending WM_HELP.
+void CALLBACK OnBoxHelp(LPHELPINFO help) {
+    const HWND box = ::GetAncestor(static_cast<HWND>(help->hItemHandle), GA_ROOT);
+    ShowBox(box, HelpUnavailableText(), ProgramTitle());
+}
+
+void ShowBox(HWND owner, const wxString& text, const wxString& caption) {
+    // The system's own message box, as the framework shows it; wx's task
+    // dialog would drop F1.
+    MSGBOXPARAMSW params{};
+    params.cbSize = sizeof params;
+    params.hwndOwner = owner;
+    params.lpszText = text.wc_str();
+    params.lpszCaption = caption.wc_str();
+    params.dwStyle = MB_OK | MB_ICONEXCLAMATION;
+    params.lpfnMsgBoxCallback = OnBoxHelp;
+    ::MessageBoxIndirectW(&params);
+}
+
+}  // namespace
+
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
-    wxMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
-    box.ShowModal();
+    ShowBox(parent ? static_cast<HWND>(parent->GetHWND()) : nullptr, text, caption);
 }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {

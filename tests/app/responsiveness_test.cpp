@@ -214,6 +214,12 @@ protected:
         return {};
     }
 
+    // True once the next byte reaches the board: a poll is now waiting.
+    bool WaitForNextPoll() const {
+        const std::size_t count = board_->ReceivedCount();
+        return TimeUntil([&] { return board_->ReceivedCount() > count; }, 5s).has_value();
+    }
+
     bool TemperatureShown() const { return screen_.Grab(At(layout_.temperature)).DarkPixels() > 5; }
 
     X11Screen screen_;
@@ -320,22 +326,26 @@ TEST_P(FallsSilentAfterConnect, TemperatureClearsTypingShowsApplyWarnsAndTheProg
     Report("temperature box cleared on screen after the unanswered poll", *cleared);
     EXPECT_LE(*cleared, kWithinOneExchange);
 
+    // Typed while the next poll waits for its reply.
     const std::size_t textBefore = screen_.Grab(At(layout_.lcd)).DarkPixels();
+    ASSERT_TRUE(WaitForNextPoll());
     const Clock::time_point typed = Clock::now();
     for (int i = 0; i < 3; ++i) screen_.Key("W");
     const auto drawn = TimeUntil([&] { return screen_.Grab(At(layout_.lcd)).DarkPixels() > textBefore + 40; },
                                  10s, typed);
     ASSERT_TRUE(drawn) << "typed text not drawn";
-    Report("typed text drawn", *drawn);
+    Report("text typed during a poll drawn", *drawn);
     EXPECT_LE(*drawn, kWithinOneExchange);
 
-    const unsigned long box = ExpectErrorBoxAfterClick(layout_.apply, "Apply");
+    ASSERT_TRUE(WaitForNextPoll());
+    const unsigned long box = ExpectErrorBoxAfterClick(layout_.apply, "Apply during a poll");
     ASSERT_NE(box, 0u);
     const ScreenRect r = screen_.Geometry(box);
     screen_.Click(r.x + 10, r.y + 10);
     screen_.Key("Return");
     ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "Enter did not close the box";
 
+    ASSERT_TRUE(WaitForNextPoll());
     const Clock::time_point asked = Clock::now();
     switch (GetParam()) {
         case Ending::ExitButton: ClickOn(layout_.exit); break;
@@ -347,7 +357,7 @@ TEST_P(FallsSilentAfterConnect, TemperatureClearsTypingShowsApplyWarnsAndTheProg
     }
     const auto ended = TimeUntil([&] { return program_->Ended(); }, 10s, asked);
     ASSERT_TRUE(ended) << Name(GetParam()) << " did not end the program";
-    Report(std::string("program ended by ") + Name(GetParam()) + " while silent", *ended);
+    Report(std::string("program ended by ") + Name(GetParam()) + " during a poll", *ended);
     EXPECT_LE(*ended, kWithinOneExchange);
     EXPECT_EQ(program_->ExitCode(), 0);
 }
