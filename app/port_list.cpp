@@ -29,16 +29,16 @@ wxString NameAt(const wxChoice& list, unsigned index) {
 }
 
 // The closed list is narrower than most device names: the tooltip shows
-// the chosen entry whole, and where it leads.
+// the chosen entry whole, and the name it is opened by.
 void ShowChoiceInTooltip(wxChoice& list) {
     const int chosen = list.GetSelection();
-    if (chosen == wxNOT_FOUND) {
-        list.UnsetToolTip();
+    const wxString label = chosen == wxNOT_FOUND ? wxString() : list.GetString(chosen);
+    const wxString name = chosen == wxNOT_FOUND ? wxString() : NameAt(list, chosen);
+    if (name == label) {
+        list.UnsetToolTip();  // COM1-COM9: nothing more to tell
         return;
     }
-    const wxString label = list.GetString(chosen);
-    const wxString name = NameAt(list, chosen);
-    list.SetToolTip(name == label ? label : label + "\n" + name);
+    list.SetToolTip(label + "\n" + name);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ void CloseBoardPort(HANDLE port);
 // The thread's last error: errno on POSIX, GetLastError() on Win32.
 int PortLastError();
 
-// Serial devices present on this system (by device path), for the port list.
+// Serial devices present on this system: device paths on POSIX, COM names
+// above COM9 on Windows. The port list names them through DiscoverPorts.
 std::vector<std::string> ListSerialDevices();
 
 // --- Command protocol -------------------------------------------------------

@@ -146,8 +146,11 @@ TEST(PortList, GainsAPortThatAppearsAfterStart) {
         CloseWithEscape(list);
         EXPECT_TRUE(rig.dialog->IsShown()) << "Escape went to the dialog: the list was not open";
         EXPECT_EQ(list->GetStringSelection(), "COM1") << "opening the list changes no choice";
+        EXPECT_EQ(list->GetToolTip(), nullptr) << "COM1-COM9 get nothing added";
 
         Choose(list, static_cast<unsigned>(index));
+        ASSERT_NE(list->GetToolTip(), nullptr);
+        EXPECT_EQ(list->GetToolTip()->GetTip(), entry + "\nCOM12");
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(rig.dialog->m_strPort, "COM12");
