@@ -312,8 +312,14 @@ int main(int argc, char** argv) {
         char drain[256];
         while (read(changePipe[0], drain, sizeof drain) > 0) {
         }
-        const auto entries = board->TakeTrace();  // taken even untraced, so it cannot grow
+        // Taken even untraced, so that they cannot grow.
+        const auto [entries, events] = board->TakeTraceAndLineEvents();
         if (args.trace) PrintTrace(entries, start);
+        for (const sim::LineEvent& e : events) {
+            if (e.kind == sim::LineEvent::Kind::ExclusiveReleased)
+                std::printf("%s: the program left the port locked (exclusive); unlocked so that it opens again\n",
+                            name->c_str());
+        }
         const sim::BoardState now = board->State();
         if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);
         if (now.outputs != shown.outputs) PrintOutputs(now);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ struct VirtualBoard::Impl {
     Listener listener;
     std::optional<PortRegistration> registration;
     int registeredAs = 0;  // the n of COMn
+    bool exclusiveCheckDue = false;  // the program's last open closed
 
     OpenWatch opens;
     int programOpens = 0;
@@ -116,6 +118,7 @@ struct VirtualBoard::Impl {
         // Our own open of the slave is done before the watch starts.
         opens.Watch(slavePath);
         programOpens = 0;
+        exclusiveCheckDue = false;
         line = LineStatus{};
         model.Abandon();
         repeatAsked = false;
@@ -133,6 +136,7 @@ struct VirtualBoard::Impl {
         CloseFd(keptSlave);
         out.clear();
         programOpens = 0;
+        exclusiveCheckDue = false;
         line.pluggedIn = false;
         line.programOpen = false;
         registration.reset();
@@ -155,8 +159,25 @@ struct VirtualBoard::Impl {
                 line.programOpen = false;
                 line.closedAt = at;
                 AddLineEvent(LineEvent::Kind::ProgramClosed, at);
+                exclusiveCheckDue = true;
             }
         }
+        if (programOpens > 0) exclusiveCheckDue = false;
+        if (exclusiveCheckDue) ReleaseLeftExclusivity();
+    }
+
+    // TIOCEXCL belongs to the tty, which our side keeps alive: a program that
+    // ends without undoing it (killed, say) leaves every later open by a
+    // normal user failing with EBUSY.
+    void ReleaseLeftExclusivity() {
+        // A queued event may be the next program's open, whose flag this
+        // would be: try again once the queue is read.
+        pollfd queued{opens.Fd(), POLLIN, 0};
+        if (poll(&queued, 1, 0) > 0) return;
+        exclusiveCheckDue = false;
+        int exclusive = 0;
+        if (keptSlave < 0 || ioctl(keptSlave, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return;
+        if (ioctl(keptSlave, TIOCNXCL) == 0) AddLineEvent(LineEvent::Kind::ExclusiveReleased, Clock::now());
     }
 
     std::chrono::nanoseconds CharacterTime() const {

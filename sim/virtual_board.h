@@ -87,8 +87,10 @@ struct LineSettings {
 };
 
 // The program taking and letting go of its side of the line, and the cable.
+// ExclusiveReleased: the program ended with the port still exclusive
+// (killed, say), and the board made it openable again.
 struct LineEvent {
-    enum class Kind { ProgramOpened, ProgramClosed, Unplugged, PluggedIn };
+    enum class Kind { ProgramOpened, ProgramClosed, Unplugged, PluggedIn, ExclusiveReleased };
     std::chrono::steady_clock::time_point time;
     Kind kind;
 };

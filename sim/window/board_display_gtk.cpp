@@ -28,8 +28,9 @@ int OnDisplayLost(Display*) {
 }  // namespace
 
 bool OpenBoardDisplay(std::string* why) {
-    // wx initialises GTK again later, which then keeps this display.
-    if (gtk_init_check(nullptr, nullptr)) return true;
+    // GDK only: wx initialises GTK itself and must be first to do so. The
+    // display stays open and becomes the one GTK uses.
+    if (gdk_display_open(nullptr) != nullptr) return true;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))

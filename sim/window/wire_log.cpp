@@ -179,6 +179,7 @@ void WireLog::OnLineEvent(const LineEvent& event) {
         case LineEvent::Kind::ProgramClosed: AddRow(event.time, {}, {}, "The program closed the port"); break;
         case LineEvent::Kind::Unplugged: AddRow(event.time, {}, {}, "Unplugged: the program's reads and writes fail"); break;
         case LineEvent::Kind::PluggedIn: AddRow(event.time, {}, {}, "Plugged in: the port can be opened again"); break;
+        case LineEvent::Kind::ExclusiveReleased: AddRow(event.time, {}, {}, "The program left the port locked: unlocked"); break;
     }
 }
 
