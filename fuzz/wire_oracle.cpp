@@ -6,7 +6,7 @@ namespace {
 
 using memport::Event;
 
-constexpr int kOk = 0, kIoError = -1, kNoReply = -2, kRejected = -3;
+constexpr int kIoError = -1, kNoReply = -2, kRejected = -3;  // a Verdict starts as 0, success
 
 class Walker {
 public:
