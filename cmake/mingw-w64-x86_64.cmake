@@ -18,9 +18,12 @@ if(DEFINED ENV{PELIDROME_CACHE} AND NOT "$ENV{PELIDROME_CACHE}" STREQUAL "")
 else()
   set(PELIDROME_CACHE "$ENV{HOME}/.cache/pelidrome")
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${PELIDROME_CACHE}/gtest-mingw ${PELIDROME_CACHE}/wx-msw
-    ${PELIDROME_MINGW_ROOTS})
-set(wxWidgets_CONFIG_EXECUTABLE ${PELIDROME_CACHE}/wx-msw/bin/wx-config CACHE FILEPATH "wx-config of wxWidgets for MSW")
+# Real paths: wx-config names its directories so, and a path inside a find
+# root is only found when it starts with that root.
+file(REAL_PATH ${PELIDROME_CACHE}/gtest-mingw PELIDROME_GTEST_ROOT)
+file(REAL_PATH ${PELIDROME_CACHE}/wx-msw PELIDROME_WX_ROOT)
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${PELIDROME_GTEST_ROOT} ${PELIDROME_WX_ROOT} ${PELIDROME_MINGW_ROOTS})
+set(wxWidgets_CONFIG_EXECUTABLE ${PELIDROME_WX_ROOT}/bin/wx-config CACHE FILEPATH "wx-config of wxWidgets for MSW")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
