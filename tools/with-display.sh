@@ -8,7 +8,7 @@ step_name="starting a private Xvfb"
 command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
 fifo_dir=$(mktemp -d "${TMPDIR:-/tmp}/pelidrome-xvfb.XXXXXX")
 mkfifo "$fifo_dir/fd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_dir/fd" >"$fifo_dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo_dir/fd" >"$fifo_dir/log" 2>&1 &
 xvfb=$!
 stop_xvfb() {
   kill "$xvfb" 2>/dev/null || true

@@ -6,8 +6,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+pid_t g_server = -1;
+
+int OnLostConnection(Display*) {
+    const char* display = getenv("DISPLAY");
+    std::string server = "not ours";
+    if (g_server > 0) {
+        int status = 0;
+        const pid_t ended = waitpid(g_server, &status, WNOHANG);
+        if (ended == 0) {
+            server = "still running";
+        } else if (ended == g_server && WIFSIGNALED(status)) {
+            server = "killed by signal " + std::to_string(WTERMSIG(status));
+        } else if (ended == g_server) {
+            server = "exited with status " + std::to_string(WEXITSTATUS(status));
+        }
+    }
+    std::fprintf(stderr, "\n*** lost the connection to the X server of display %s (our Xvfb: %s)\n",
+                 display ? display : "(none)", server.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
 
 PrivateDisplay::PrivateDisplay() {
     // A server started beside many others now and then reports a number
@@ -62,6 +90,11 @@ bool PrivateDisplay::StartWindowManager(const std::string& display, const char* 
 
 PrivateDisplay::~PrivateDisplay() { Stop(); }
 
+void PrivateDisplay::ReportLostConnection() {
+    g_server = pid_;
+    XSetIOErrorHandler(OnLostConnection);
+}
+
 std::string PrivateDisplay::Start() {
     int ready[2];
     if (pipe(ready) != 0) return {};
@@ -72,7 +105,9 @@ std::string PrivateDisplay::Start() {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        // -noreset: the server keeps running the same when its last client
+        // (the check below) leaves.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -91,6 +126,7 @@ void PrivateDisplay::Stop() {
         windowManager_ = -1;
     }
     if (pid_ <= 0) return;
+    if (g_server == pid_) g_server = -1;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;

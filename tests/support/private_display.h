@@ -16,6 +16,11 @@ public:
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
+    // Once the toolkit has opened the display: a lost connection to the X
+    // server ends the process with a message saying so (the toolkit's own
+    // handler ends it silently), and whether our Xvfb is still running.
+    void ReportLostConnection();
+
 private:
     std::string Start();
     bool StartWindowManager(const std::string& display, const char* command);

@@ -15,10 +15,12 @@
 namespace {
 
 WxTestRun g_run;
+PrivateDisplay* g_display = nullptr;
 
 class TestApp : public wxApp {
 public:
     bool OnInit() override {
+        if (g_display) g_display->ReportLostConnection();
         CallAfter([this] {
             g_run.ran = true;
             g_run.result = RUN_ALL_TESTS();
@@ -38,7 +40,9 @@ WxTestRun RunTestsInWxEventLoop(int argc, char** argv) {
     if (!checking) FailOnGtkWarnings();
     checking = true;
     PrivateDisplay display;
+    g_display = &display;
     wxEntry(argc, argv);
+    g_display = nullptr;
     return g_run;
 }
 
