@@ -414,3 +414,39 @@ TEST_F(ResponsivenessTest, AnsweringBoardKeepsTheRhythmAndTheScreenCurrent) {
     EXPECT_LE(*ended, kSlack);
     EXPECT_EQ(program_->ExitCode(), 0);
 }
+
+// The About box's own loop: it is drawn, the polls go on inside it, and once
+// the board falls silent it still closes within one exchange.
+TEST_F(ResponsivenessTest, AboutBoxPollsAndClosesWhileTheBoardFallsSilent) {
+    StartProgram();
+    ClickOn(layout_.connect);
+    ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
+
+    // The About entry from the context menu, by keyboard.
+    const ScreenImage beneath = screen_.Grab(window_);
+    screen_.Click(window_.x + 3, window_.y + 3);
+    screen_.Key("Menu");
+    std::this_thread::sleep_for(500ms);
+    screen_.Key("Down");
+    screen_.Key("Return");
+    unsigned long about = 0;
+    const auto drawn = TimeUntil(
+        [&] {
+            about = MessageBoxWindow();
+            return BoxDrawn(about, beneath);
+        },
+        10s);
+    ASSERT_TRUE(drawn) << "About box not drawn";
+    const std::size_t polls = board_->ReceivedCount();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_GE(board_->ReceivedCount(), polls + 4) << "no polls inside the About box";
+
+    board_->SetMode(sim::Mode::Silent);
+    ASSERT_TRUE(WaitForNextPoll());
+    const Clock::time_point asked = Clock::now();
+    screen_.Key("Escape");
+    const auto closed = TimeUntil([&] { return !screen_.Visible(about); }, 10s, asked);
+    ASSERT_TRUE(closed) << "Esc did not close the About box";
+    Report("About box closed by Esc during a poll", *closed);
+    EXPECT_LE(*closed, kWithinOneExchange);
+}
