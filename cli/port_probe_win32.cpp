@@ -5,11 +5,17 @@
 
 PortFacts LookAtPort(const std::string& name) {
     PortFacts f;
-    // Opening alone changes nothing on the line; the handle goes at once.
+    // Opening and reading the settings change nothing on the line; the
+    // handle goes at once.
     const HANDLE h = CreateFileA(Win32PortPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                                  nullptr);
-    const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(h, &dcb)) error = GetLastError();  // a device, but no serial port
+        CloseHandle(h);
+    }
     f.diagnosis = DiagnosePort(name, static_cast<int>(error));
     using Kind = PortFacts::Kind;
     switch (error) {

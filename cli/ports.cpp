@@ -9,9 +9,9 @@
 namespace {
 
 std::string Path(const PortDiagnosis& d) {
-    std::string path = d.resolved;
-    if (!d.device.empty() && d.device != d.resolved) path += " -> " + d.device;
-    return path == d.name ? std::string() : path;
+    std::string path = d.resolved == d.name ? std::string() : d.resolved;
+    if (!d.device.empty() && d.device != d.resolved) path += (path.empty() ? "" : " -> ") + d.device;
+    return path;
 }
 
 std::string Status(const PortFacts& f) {
