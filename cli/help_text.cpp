@@ -119,6 +119,5 @@ std::string HelpText(std::string_view topic) {
 
 std::string VersionText() {
     return "pelidromectl " PELIDROME_STR(PELIDROME_VERSION_MAJOR) "." PELIDROME_STR(PELIDROME_VERSION_MINOR) "." PELIDROME_STR(
-        PELIDROME_VERSION_PATCH) "." PELIDROME_STR(PELIDROME_VERSION_BUILD) "\n"
-           "The Pelidrome I/O board from the command line.\n";
+        PELIDROME_VERSION_PATCH) "." PELIDROME_STR(PELIDROME_VERSION_BUILD) "\n";
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds an optimised tree (preset bench, build/bench) and runs the
-# serial-link benchmarks.
+# serial-link benchmarks and that of pelidromectl lcd.
 . "$(dirname "$0")/common.sh"
 cd "$root"
 step "installing the Debian packages"
@@ -10,3 +10,4 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench
 step "running the benchmarks"
 build/bench/bench/link_bench "$@"
+build/bench/bench/cli_bench "$@"

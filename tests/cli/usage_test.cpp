@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliVersion, NamesTheProgramAndItsVersion) {
     const Outcome o = RunCli({"--version"});
     EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.out.rfind("pelidromectl 1.0.0.1\n", 0), 0u) << o.out;
+    EXPECT_EQ(o.out, "pelidromectl 1.0.0.1\n");
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// pelidromectl lcd from process start to exit against the virtual board
+// pacing at 38400 bit/s, as a ratio to the wire time of its exchanges.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sim/virtual_board.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTarget = 1.2;
+constexpr std::uint32_t kBaud = 38400;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds from the spawn to the exit's reaping.
+double RunOnce(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(PELIDROMECTL_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "pelidromectl failed (status %d)\n", status);
+        std::exit(1);
+    }
+    return ms;
+}
+
+void Lcd(const char* what, int length, int runs) {
+    sim::VirtualBoard::Options options;
+    options.pacing = true;
+    auto board = sim::VirtualBoard::Create(options);
+    if (!board) {
+        std::perror("virtual board");
+        std::exit(1);
+    }
+    const std::string line(static_cast<std::size_t>(length), 'X');
+    const std::vector<std::string> args{"--port", board->SlavePath(), "--speed", std::to_string(kBaud), "lcd", line, line};
+    RunOnce(args);  // page cache and dynamic loader warm, as on a machine in use
+    const std::size_t before = board->ReceivedCount();
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) ms.push_back(RunOnce(args));
+    const double bytes = static_cast<double>(board->ReceivedCount() - before) / runs;
+    // 8E1 is 11 bits a character; every byte sent is answered by one.
+    const double wire = bytes * 2 * 11 * 1000.0 / kBaud;
+    const double ratio = Median(ms) / wire;
+    std::printf("pelidromectl lcd, %s at %u bit/s: %.0f acknowledged bytes, wire %.2f ms, process start to exit %.2f ms "
+                "(median of %d, best %.2f), ratio %.3f (target <= %.1f) %s\n",
+                what, kBaud, bytes, wire, Median(ms), runs, *std::min_element(ms.begin(), ms.end()), ratio, kTarget,
+                ratio <= kTarget ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const int runs = quick ? 5 : 31;
+    Lcd("two 40-character lines", 40, runs);
+    Lcd("two 16-character lines", 16, runs);
+}
