@@ -9,8 +9,6 @@ struct PortFacts {
     enum class Kind { Free, Missing, NoAccess, Busy, NotSerial, Failed };
     Kind kind = Kind::Failed;  // what a trial open (closed again at once) said
     PortDiagnosis diagnosis;   // with that open's error, 0 when it opened
-    std::string registration;  // "" or what stands behind a COMn entry
-    std::string registrationFix;
 };
 
 // Looks at the port and tries to open it without configuring the line.

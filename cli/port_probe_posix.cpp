@@ -52,6 +52,5 @@ PortFacts LookAtPort(const std::string& name) {
         f.diagnosis.reason.clear();
         f.diagnosis.fix.clear();
     }
-    if (f.diagnosis.registration != Registration::None) f.registration = "port directory entry";
     return f;
 }

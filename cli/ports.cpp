@@ -38,24 +38,38 @@ std::string Holders(const std::vector<PortHolder>& holders) {
     return text;
 }
 
+std::string RegistrationText(Registration r) {
+    switch (r) {
+        case Registration::Live: return "virtual board: live";
+        case Registration::Stale: return "virtual board: stale, the board is gone";
+        case Registration::Mapping: return "your own link";
+        case Registration::None: break;
+    }
+    return {};
+}
+
 void Print(const std::string& name, const PortFacts& f, bool named) {
     const PortDiagnosis& d = f.diagnosis;
     std::string line = name;
     const std::string path = Path(d);
     if (!path.empty()) line += "  " + path;
-    if (!f.registration.empty()) line += "  [" + f.registration + "]";
+    const std::string registration = RegistrationText(d.registration);
+    if (!registration.empty()) line += "  [" + registration + "]";
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
     const bool holdersMatter = f.kind == PortFacts::Kind::Free || f.kind == PortFacts::Kind::Busy;
     if (holdersMatter && !d.holders.empty()) std::printf("    %s: %s\n", f.kind == PortFacts::Kind::Free ? "also open in" : "held by", Holders(d.holders).c_str());
     // A missing COMn is the normal case; its fix would only repeat itself.
-    const bool worthFixing = d.exists || !f.registration.empty() || name.rfind("COM", 0) != 0;
+    const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
     if (!d.fix.empty() && worthFixing) std::printf("    fix: %s\n", d.fix.c_str());
     if (named && f.kind == PortFacts::Kind::Missing && !d.available.empty()) {
         std::string here;
         for (const std::string& p : d.available) here += (here.empty() ? "" : ", ") + p;
         std::printf("    ports here: %s\n", here.c_str());
     }
-    if (!f.registrationFix.empty()) std::printf("    fix: %s\n", f.registrationFix.c_str());
+    // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
+    if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
+        std::printf("    fix: the virtual board registered as %s is no longer running: start pelidrome-board again\n",
+                    name.c_str());
 }
 
 }  // namespace

@@ -81,6 +81,27 @@ TEST_F(Ports, ListsComOneToNineWithWhatEachReaches) {
     EXPECT_TRUE(Has(o.out, "COM3  /dev/ttyS2")) << o.out;
 }
 
+TEST_F(Ports, RegistrationIsLiveOrStale) {
+    std::string error;
+    ASSERT_TRUE(Board().Register(2, &error)) << error;
+    // A board killed outright leaves its link behind: to a pty number that
+    // may be reused, or to nothing.
+    ASSERT_EQ(symlink(Board().SlavePath().c_str(), (runtime_.PortDir() + "/COM5").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/pts/99999", (runtime_.PortDir() + "/COM6").c_str()), 0);
+    const Outcome o = RunCli({"ports", "COM2", "COM5", "COM6"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(Has(o.out, "COM2  " + runtime_.PortDir() + "/COM2 -> " + Board().SlavePath() +
+                               "  [virtual board: live]\n    free: can be opened\n"))
+        << o.out;
+    for (const char* stale : {"COM5", "COM6"}) {
+        const std::string block = o.out.substr(o.out.find(std::string(stale) + "  "));
+        EXPECT_TRUE(Has(block.substr(0, block.find('\n')), "[virtual board: stale, the board is gone]")) << o.out;
+        EXPECT_TRUE(Has(block, "is no longer running") && Has(block, "start pelidrome-board again")) << o.out;
+    }
+    // The stale entry is not followed: nothing reached the board through COM5.
+    EXPECT_FALSE(Has(o.out, "COM5  " + runtime_.PortDir())) << o.out;
+}
+
 TEST_F(Ports, RelativeNameIsAUsageError) {
     const Outcome o = RunCli({"ports", "ttyUSB0"});
     EXPECT_EQ(o.code, 1);

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"OutputsPo4Po6", {"outputs", "PO4", "po6"}, "", {CMD_WRITE_PORT, 0xA0}, ""},
         CommandCase{"Temp", {"temp"}, "", {CMD_READ_ADC, 0x00}, "25.0\n"},
         CommandCase{"TempRaw", {"--port", "COM1", "temp", "--raw"}, "", {CMD_READ_ADC, 0x00}, "32768\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 struct FaultCase {
     const char* name;
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Reject", {"outputs", "none"}, "reject@1", 4, "rejected"},
                       FaultCase{"RepeatTwice", {"lcd", "x"}, "repeat@0x2", 3, "no reply"},
                       FaultCase{"Garbage", {"lcd", "x"}, "garbage@3=55", 3, "unexpected reply"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(WineCli, WatchEndsWhenTheLineIsGone) {
     Ask("fault hangup@0");
