@@ -319,6 +319,8 @@ int main(int argc, char** argv) {
             if (e.kind == sim::LineEvent::Kind::ExclusiveReleased)
                 std::printf("%s: the program left the port locked (exclusive); unlocked so that it opens again\n",
                             name->c_str());
+            if (e.kind == sim::LineEvent::Kind::Unplugged)
+                std::printf("%s: the line hung up; %s is no longer registered\n", name->c_str(), name->c_str());
         }
         const sim::BoardState now = board->State();
         if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);

@@ -397,6 +397,7 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         simtest::ProgramSide line(runtime.PortDir() + "/COM7");
         ASSERT_TRUE(line.Write({0xD5}));
         EXPECT_TRUE(GoneWithin(runtime.PortDir() + "/COM7", milliseconds(3000)));
+        EXPECT_TRUE(board.WaitForOutput("COM7: the line hung up", milliseconds(3000))) << board.Stdout();
         EXPECT_EQ(board.Wait(milliseconds(100)), -1) << "the board stopped";
     }
 }
