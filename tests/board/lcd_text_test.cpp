@@ -109,13 +109,13 @@ TEST(LcdText, DecodesUtf8AndWideTextToCodePoints) {
 // each character it lacks; the Windows build checks it against that call.
 TEST(LcdText, EveryCharacterGivesTheSameBytesOnEveryPlatform) {
     std::uint64_t digest = 14695981039346656037u;
-    auto mix = [&digest](unsigned char byte) {
-        digest ^= byte;
+    auto mix = [&digest](unsigned char value) {
+        digest ^= value;
         digest *= 1099511628211u;
     };
     for (char32_t ch = 0; ch <= 0x10FFFF; ++ch) {
         if (ch == 0xD800) ch = 0xE000;
-        for (const char byte : ToCodePage932(std::u32string(1, ch))) mix(static_cast<unsigned char>(byte));
+        for (const char code : ToCodePage932(std::u32string(1, ch))) mix(static_cast<unsigned char>(code));
         mix(0xFF);
     }
     EXPECT_EQ(digest, 14259701215216654848u);
