@@ -1,5 +1,7 @@
 #include "sim/window/wire_log_view.h"
 
+#include <algorithm>
+
 namespace sim {
 
 WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
@@ -7,10 +9,17 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
       log_(log) {
     SetFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
     const int digit = GetTextExtent("0").x;
-    AppendColumn("Time (s)", wxLIST_FORMAT_RIGHT, 12 * digit);
+    AppendColumn("Time (s)", wxLIST_FORMAT_RIGHT, 10 * digit);
     AppendColumn("PC sent", wxLIST_FORMAT_LEFT, 9 * digit);
-    AppendColumn("Board answered", wxLIST_FORMAT_LEFT, 16 * digit);
+    AppendColumn("Board answered", wxLIST_FORMAT_LEFT, 15 * digit);
     AppendColumn("Meaning", wxLIST_FORMAT_LEFT, 44 * digit);
+    // The meaning takes whatever width the window has left.
+    Bind(wxEVT_SIZE, [this, digit](wxSizeEvent& event) {
+        event.Skip();
+        int left = GetClientSize().x;
+        for (int c = 0; c < 3; ++c) left -= GetColumnWidth(c);
+        SetColumnWidth(3, std::max(left, 30 * digit));
+    });
 }
 
 void WireLogView::ShowLogChanges() {
