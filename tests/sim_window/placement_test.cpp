@@ -67,9 +67,13 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
 
     // The manager frames and places the window, and wx then corrects its
     // size for the frame: wait for the end of that.
+    const bool manager = std::getenv("PELIDROME_TEST_WINDOW_MANAGER") != nullptr;
+    auto framed = [](const OnScreen& s) {
+        return s.outer.width > s.client.width || s.outer.height > s.client.height;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     OnScreen s = Measure(*frame_);
-    while (!Matches(s.outer, c) && std::chrono::steady_clock::now() < deadline) {
+    while (!(Matches(s.outer, c) && framed(s) == manager) && std::chrono::steady_clock::now() < deadline) {
         wxTheApp->Yield(true);
         std::this_thread::sleep_for(milliseconds(10));
         s = Measure(*frame_);
@@ -78,11 +82,10 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
                                      << s.outer.y << " client " << s.client.width << "x" << s.client.height
                                      << " wx size " << frame_->GetSize().x << "x" << frame_->GetSize().y
                                      << " min " << frame_->GetMinSize().x << "x" << frame_->GetMinSize().y;
-    const bool framed = s.outer.width > s.client.width || s.outer.height > s.client.height;
-    if (std::getenv("PELIDROME_TEST_WINDOW_MANAGER") != nullptr)
-        EXPECT_TRUE(framed) << "no window manager framed the window";
+    if (manager)
+        EXPECT_TRUE(framed(s)) << "no window manager framed the window";
     else
-        EXPECT_FALSE(framed) << "a window manager runs on the test display";
+        EXPECT_FALSE(framed(s)) << "a window manager runs on the test display";
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardWindow, Placement,

@@ -58,8 +58,7 @@ PrivateDisplay::PrivateDisplay() {
 bool PrivateDisplay::StartWindowManager(const std::string& display, const char* command) {
     const std::string managed =
         "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    // Under load a manager now and then loses its X connection while it
-    // starts (EINTR in Xlib): start it again.
+    // A manager that dies while it starts is started again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         windowManager_ = fork();
         if (windowManager_ == 0) {
