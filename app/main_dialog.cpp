@@ -46,7 +46,8 @@ CMainDialog::CMainDialog(wxWindow* parent)
     : m_hPort(INVALID_HANDLE_VALUE),
       m_strPort("COM1"),
       m_nSpeed(4),
-      m_strLcd("    Welcome!    \r\n Holvarenta Ltd."),
+      m_strLcd(wxString::FromUTF8(res::kGreetingLine1.data(), res::kGreetingLine1.size()) + "\r\n" +
+               wxString::FromUTF8(res::kGreetingLine2.data(), res::kGreetingLine2.size())),
       m_hIcon(ProgramIcons()),
       m_timer(*this, kTimerId) {
     CreateFromTemplate(*this, parent, res::kMainDialog, wxDIALOG_NO_PARENT);

@@ -88,7 +88,7 @@ void FullLcdUpdate(int runs) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         board->ClearTrace();
     }
-    const double limit = 165 * 2 * 11 * 1000.0 / 38400;  // 94.5 ms on the wire
+    const double limit = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;  // 94.5 ms on the wire
     const double ratio = Median(ms) / limit;
     std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
                 Median(ms), limit, ratio, ratio <= 1.05 ? "met" : "MISSED");

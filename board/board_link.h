@@ -36,6 +36,9 @@ inline constexpr std::uint8_t LCD_SECOND_LINE = 0xC0;
 // Longest LCD line sent, in bytes.
 inline constexpr std::size_t LCD_LINE_MAX = 40;
 
+// 8E1 on the wire: start, 8 data, parity and stop bits a character.
+inline constexpr int BITS_PER_CHARACTER = 11;
+
 // Every reply, and every write the line holds back, is awaited this long.
 inline constexpr int PORT_TIMEOUT_MS = 2000;
 

@@ -2,15 +2,15 @@
 #include <cstdio>
 
 #include "board_link.h"
+#include "thermistor.h"
 
 double TemperatureFromAdc(std::uint32_t sample) {
-    // NTC thermistor (B = 3435 K, 10 kOhm at 298 K) below a 10 kOhm resistor
-    // on the 5 V supply. Sample 0 gives ln(0) = -inf and so exactly -273:
-    // floating-point exceptions are masked, nothing traps.
-    const double volts = sample * (5.0 / 65536.0);
-    const double ohms = (volts * 10000.0) / (5.0 - volts);
-    const double lnRatio = std::log(ohms) - std::log(10000.0);
-    return 1.0 / (lnRatio * (1.0 / 3435.0) + 1.0 / 298.0) - 273.0;
+    // Sample 0 gives ln(0) = -inf and so exactly -273: floating-point
+    // exceptions are masked, nothing traps.
+    const double volts = sample * (THERMISTOR_SUPPLY_VOLTS / THERMISTOR_FULL_SCALE);
+    const double ohms = (volts * THERMISTOR_SERIES_OHMS) / (THERMISTOR_SUPPLY_VOLTS - volts);
+    const double lnRatio = std::log(ohms) - std::log(THERMISTOR_NOMINAL_OHMS);
+    return 1.0 / (lnRatio * (1.0 / THERMISTOR_BETA_KELVIN) + 1.0 / THERMISTOR_NOMINAL_KELVIN) - CELSIUS_ZERO_KELVIN;
 }
 
 std::string FormatTemperature(double celsius) {

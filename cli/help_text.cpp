@@ -5,9 +5,6 @@
 
 namespace {
 
-#define PELIDROME_STR2(x) #x
-#define PELIDROME_STR(x) PELIDROME_STR2(x)
-
 constexpr const char* kExitStatus =
     "Exit status:\n"
     "  0  done\n"
@@ -118,6 +115,5 @@ std::string HelpText(std::string_view topic) {
 }
 
 std::string VersionText() {
-    return "pelidromectl " PELIDROME_STR(PELIDROME_VERSION_MAJOR) "." PELIDROME_STR(PELIDROME_VERSION_MINOR) "." PELIDROME_STR(
-        PELIDROME_VERSION_PATCH) "." PELIDROME_STR(PELIDROME_VERSION_BUILD) "\n";
+    return "pelidromectl " PELIDROME_VERSION_STRING "\n";
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "res/resource_ids.h"
+#include "res/version.h"
 
 namespace res {
 namespace {
@@ -45,7 +46,7 @@ constexpr ControlTemplate kMainControls[] = {
 
 constexpr ControlTemplate kAboutControls[] = {
     {kNoId, K::StaticIcon, "128", 11, 17, 20, 20, 0},
-    {kNoId, K::StaticText, "Pelidrome Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
+    {kNoId, K::StaticText, "Pelidrome Version " PELIDROME_VERSION_SHORT, 40, 10, 119, 8, kNoPrefix | kGroup},
     {kNoId, K::StaticText, "I/Oボード制御プログラム", 40, 25, 119, 8, kGroup},
     {IDOK, K::DefPushButton, "OK", 178, 7, 50, 14, kGroup | kTabStop},
 };

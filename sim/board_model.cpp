@@ -3,16 +3,18 @@
 #include <cmath>
 
 #include "board/board_link.h"
+#include "board/thermistor.h"
 
 namespace sim {
 
 std::uint16_t SampleForTemperature(double celsius) {
     // Inverse of TemperatureFromAdc: 1/T = ln(R/R0)/B + 1/T0 and
-    // sample = 65536 * R / (R0 + R).
-    const double kelvin = celsius + 273.0;
+    // sample = full scale * R / (Rseries + R).
+    const double kelvin = celsius + CELSIUS_ZERO_KELVIN;
     if (!(kelvin > 0.0)) return 65535;  // colder than the divider can show (and NaN)
-    const double l = 3435.0 * (1.0 / kelvin - 1.0 / 298.0);
-    const double sample = 65536.0 / (1.0 + std::exp(-l));
+    const double l = THERMISTOR_BETA_KELVIN * (1.0 / kelvin - 1.0 / THERMISTOR_NOMINAL_KELVIN);
+    const double seriesRatio = THERMISTOR_SERIES_OHMS / THERMISTOR_NOMINAL_OHMS;
+    const double sample = THERMISTOR_FULL_SCALE / (1.0 + seriesRatio * std::exp(-l));
     // Sample 0 converts to -273 C, so the hottest reading is 1.
     if (!(sample < 65535.0)) return 65535;
     if (!(sample > 1.0)) return 1;

@@ -105,8 +105,7 @@ Args Parse(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         } else if (arg == "--version") {
-            std::printf("pelidrome-board %d.%d.%d.%d\n", PELIDROME_VERSION_MAJOR, PELIDROME_VERSION_MINOR,
-                        PELIDROME_VERSION_PATCH, PELIDROME_VERSION_BUILD);
+            std::puts("pelidrome-board " PELIDROME_VERSION_STRING);
             std::exit(0);
         } else if (arg == "--port") {
             const auto v = value();

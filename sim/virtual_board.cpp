@@ -31,9 +31,6 @@ using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
 namespace {
 
-// 8E1: start, 8 data, parity, stop.
-constexpr int kBitsPerCharacter = 11;
-
 constexpr std::size_t kLineEventLimit = 256;
 
 void CloseFd(int& fd) {
@@ -184,7 +181,7 @@ struct VirtualBoard::Impl {
         if (!pacing) return {};
         const std::uint32_t baud = GetLineSpeed(master);
         if (baud == 0) return {};
-        return std::chrono::nanoseconds(kBitsPerCharacter * 1'000'000'000LL / baud);
+        return std::chrono::nanoseconds(BITS_PER_CHARACTER * 1'000'000'000LL / baud);
     }
 
     // Sends bytes once the byte that arrived at `arrival` and the reply have

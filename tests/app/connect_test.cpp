@@ -10,6 +10,7 @@
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/gui_test_support.h"
+#include "res/string_table.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -40,9 +41,9 @@ TEST(Connect, WritesTheGreetingThenTheOutputByte) {
     RunModal(*rig.dialog, [&] {
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
-        EXPECT_EQ(rig.board->Received(), Concat(LcdWire("    Welcome!    ", " Holvarenta Ltd."), {0xDD, 0xF0}));
-        EXPECT_EQ(rig.board->State().line1, "    Welcome!    ");
-        EXPECT_EQ(rig.board->State().line2, " Holvarenta Ltd.");
+        EXPECT_EQ(rig.board->Received(), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
+        EXPECT_EQ(rig.board->State().line1, res::kGreetingLine1);
+        EXPECT_EQ(rig.board->State().line2, res::kGreetingLine2);
         EXPECT_EQ(rig.board->Settings().baud, 38400u);
     });
     EXPECT_TRUE(catcher.messages.empty());
@@ -107,7 +108,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         rig.board->ClearTrace();
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
-        EXPECT_EQ(rig.board->Received(), Concat(LcdWire("    Welcome!    ", " Holvarenta Ltd."), {0xDD, 0xF0}));
+        EXPECT_EQ(rig.board->Received(), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
     });
     EXPECT_EQ(catcher.messages.size(), 1u);
 }

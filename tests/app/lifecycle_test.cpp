@@ -22,6 +22,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
 #include "tests/app/gui_test_support.h"
+#include "res/string_table.h"
 
 using namespace std::chrono_literals;
 
@@ -54,7 +55,8 @@ TEST(MainDialog, StartsWithTheDefaults) {
         EXPECT_EQ(rig.Get<wxChoice>(IDC_SPEED)->GetCount(), 6u);
         EXPECT_GE(rig.Get<wxChoice>(IDC_PORT)->GetCount(), 9u);
         EXPECT_EQ(rig.Get<wxChoice>(IDC_PORT)->GetString(8), "COM9");
-        EXPECT_EQ(rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->GetValue(), "    Welcome!    \n Holvarenta Ltd.");
+        EXPECT_EQ(rig.Get<wxTextCtrl>(IDC_LCD_TEXT)->GetValue().utf8_string(),
+                  std::string(res::kGreetingLine1) + "\n" + std::string(res::kGreetingLine2));
         EXPECT_EQ(rig.Temperature(), "");
         for (int id = IDC_PO4; id <= IDC_PO7; ++id) EXPECT_FALSE(rig.Get<wxCheckBox>(id)->IsChecked());
         EXPECT_FALSE(rig.Get<wxButton>(IDC_APPLY)->IsEnabled());

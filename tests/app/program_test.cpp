@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "res/string_table.h"
+
 using namespace std::chrono_literals;
 
 extern char** environ;
@@ -117,9 +119,9 @@ TEST(Program, ShowsItsWindowAndConnectClickReachesTheBoard) {
         const int x = (184 + 25) * width / 302, y = (180 + 7) * height / 201;
         Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " click 1");
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(boardLog).find("Holvarenta Ltd.") != std::string::npos; }, 10s))
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(boardLog).find(res::kGreetingLine2) != std::string::npos; }, 10s))
             << ReadFile(boardLog);
-        EXPECT_NE(ReadFile(boardLog).find("    Welcome!    "), std::string::npos);
+        EXPECT_NE(ReadFile(boardLog).find(res::kGreetingLine1), std::string::npos);
         Shell("xdotool mousemove --window " + window + " 10 10 key Escape");
     }
     EXPECT_EQ(Reap(program, 10s), 0) << ReadFile(programLog);

@@ -8,6 +8,7 @@
 
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ using sim::Fault;
 using Kind = sim::Fault::Kind;
 using namespace std::chrono_literals;
 
-const char kGreeting1[] = "    Welcome!    ";
-const char kGreeting2[] = " Holvarenta Ltd.";
+constexpr std::string_view kGreeting1 = res::kGreetingLine1;
+constexpr std::string_view kGreeting2 = res::kGreetingLine2;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

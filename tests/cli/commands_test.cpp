@@ -3,6 +3,7 @@
 #include <sys/file.h>
 
 #include "tests/cli/board_fixture.h"
+#include "res/string_table.h"
 
 namespace clitest {
 namespace {
@@ -40,8 +41,8 @@ const std::string k45 = std::string(40, 'x') + "ABCDE";
 INSTANTIATE_TEST_SUITE_P(
     Cli, Commands,
     ::testing::Values(
-        CommandCase{"LcdGreeting", {"lcd", "    Welcome!    ", " Holvarenta Ltd."}, "", 25,
-                    LcdWire("    Welcome!    ", " Holvarenta Ltd."), "", ""},
+        CommandCase{"LcdGreeting", {"lcd", std::string(res::kGreetingLine1), std::string(res::kGreetingLine2)}, "", 25,
+                    LcdWire(res::kGreetingLine1, res::kGreetingLine2), "", ""},
         CommandCase{"LcdOneLineSendsAnEmptySecond", {"lcd", "ab"}, "", 25, LcdWire("ab", ""), "", ""},
         CommandCase{"LcdEmptyFirstLine", {"lcd", "", "ab"}, "", 25, LcdWire("", "ab"), "", ""},
         CommandCase{"LcdDashAfterEndOfOptions", {"lcd", "--", "-5 C"}, "", 25, LcdWire("-5 C", ""), "", ""},

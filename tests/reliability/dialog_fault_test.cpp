@@ -17,6 +17,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
 #include "tests/app/gui_test_support.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ using Bytes = std::vector<std::uint8_t>;
 using Kind = sim::Fault::Kind;
 
 const wxString kCommError = wxString::FromUTF8("通信エラーが発生しました。");
-constexpr char kGreeting1[] = "    Welcome!    ";
-constexpr char kGreeting2[] = " Holvarenta Ltd.";
+constexpr std::string_view kGreeting1 = res::kGreetingLine1;
+constexpr std::string_view kGreeting2 = res::kGreetingLine2;
 constexpr char kApplyText[] = "Apply text\nsecond line";
 
 // The first 40 display positions of each LCD line start with the text.
-void ExpectLcdShows(const sim::BoardState& state, const std::string& line1, const std::string& line2) {
+void ExpectLcdShows(const sim::BoardState& state, std::string_view line1, std::string_view line2) {
     EXPECT_EQ(state.ddram.substr(0x00, line1.size()), line1);
     EXPECT_EQ(state.ddram.substr(0x40, line2.size()), line2);
 }

@@ -34,6 +34,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
 #include "tests/app/gui_test_support.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -454,7 +455,7 @@ private:
 
     void Connect() {
         for (;;) {
-            const std::string line1 = "    Welcome!    ", line2 = " Holvarenta Ltd.";
+            const std::string line1(res::kGreetingLine1), line2(res::kGreetingLine2);
             int fdDuringBox = -1;
             catcher_.onMessage = [&] { fdDuringBox = dialog().m_hPort.fd; };
             ResetCloseCounts();

@@ -11,6 +11,7 @@
 
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 using Kind = sim::Fault::Kind;
 using namespace std::chrono_literals;
 
-constexpr char kLine1[] = "    Welcome!    ";
-constexpr char kLine2[] = " Holvarenta Ltd.";
+constexpr std::string_view kLine1 = res::kGreetingLine1;
+constexpr std::string_view kLine2 = res::kGreetingLine2;
 constexpr std::array<bool, 4> kChecked = {true, false, true, false};  // PO4 and PO6 lit: 0xA0
 
 enum class Op { Lcd, Outputs, Adc };

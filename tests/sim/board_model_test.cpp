@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "res/string_table.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ TEST(BoardModel, LcdUpdateAsTheProgramSendsIt) {
     };
     board.Feed(0xD5);
     send(0xD7, 0x0E);
-    for (char c : std::string("    Welcome!    ")) send(0xD9, static_cast<std::uint8_t>(c));
+    for (char c : res::kGreetingLine1) send(0xD9, static_cast<std::uint8_t>(c));
     send(0xD7, 0xC0);
-    for (char c : std::string(" Holvarenta Ltd.")) send(0xD9, static_cast<std::uint8_t>(c));
+    for (char c : res::kGreetingLine2) send(0xD9, static_cast<std::uint8_t>(c));
     const sim::BoardState s = board.State();
-    EXPECT_EQ(s.line1, "    Welcome!    ");
-    EXPECT_EQ(s.line2, " Holvarenta Ltd.");
+    EXPECT_EQ(s.line1, res::kGreetingLine1);
+    EXPECT_EQ(s.line2, res::kGreetingLine2);
     EXPECT_TRUE(s.displayOn);
     EXPECT_TRUE(s.cursorOn);
     EXPECT_FALSE(s.blinkOn);

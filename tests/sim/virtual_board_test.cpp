@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "board/board_link.h"
 #include "board/serial_speed.h"
 #include "tests/sim/program_side.h"
 
@@ -341,7 +342,7 @@ TEST_F(VirtualBoardTest, PacingHoldsRepliesForTheWireTime) {
     Bytes sent;
     for (int i = 0; i < 10; ++i) sent.insert(sent.end(), {0xD9, 'p'});
     EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
-    const auto character = std::chrono::microseconds(11 * 1'000'000 / 4800);
+    const auto character = std::chrono::microseconds(BITS_PER_CHARACTER * 1'000'000 / 4800);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * 20 * character);
     // An ADC read: the operand and three reply characters. The pause makes
     // the operand a byte of its own rather than the answer to a reply.
