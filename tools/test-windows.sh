@@ -37,7 +37,7 @@ exec 8>&-
 
 step "the Linux side of the Windows tests (preset release)"
 cmake --preset release >/dev/null
-cmake --build --preset release --target wine_board_peer pelidrome-board
+cmake --build --preset release --target wine_board_peer wine_line_recorder pelidrome-board
 
 export PELIDROME_CACHE=$cache
 step "cmake --workflow --preset windows"

@@ -12,6 +12,8 @@ exe=$(realpath "$1")
 shift
 peer=${PELIDROME_WINE_PEER_EXE:-$root/build/release/tests/win32/wine_board_peer}
 [ -x "$peer" ] || fail "$peer is missing: build it with cmake --build --preset release --target wine_board_peer (tools/test-windows.sh does)"
+recorder=${PELIDROME_WINE_RECORDER:-$(dirname "$peer")/libwine_line_recorder.so}
+[ -f "$recorder" ] || fail "$recorder is missing: build it with cmake --build --preset release --target wine_line_recorder (tools/test-windows.sh does)"
 
 . "$root/tools/wine-prefix.sh"
 
@@ -28,6 +30,9 @@ step_name="waiting for the Wine prefix"
 wine_prefix_ready "$run"
 
 step_name="starting wine_board_peer"
+# What Wine hands to tcsetattr for COM1's pty, recorded inside Wine and read
+# back by the peer.
+export PELIDROME_HANDED_SETTINGS=$run/handed-settings
 "$peer" "$com1" "$run/peer-port" 2>"$run/peer.log" &
 peer_pid=$!
 for _ in $(seq 100); do [ -f "$run/peer-port" ] && break; sleep 0.05; done
@@ -38,7 +43,7 @@ fi
 
 step_name="running $(basename "$exe") under Wine"
 status=0
-PELIDROME_WINE_PEER=$(cat "$run/peer-port") "$wine" "$exe" "$@" || status=$?
+PELIDROME_WINE_PEER=$(cat "$run/peer-port") LD_PRELOAD=$recorder "$wine" "$exe" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -s "$run/peer.log" ]; then
   echo "--- wine_board_peer stderr:" >&2
   cat "$run/peer.log" >&2

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -35,9 +36,9 @@ std::string Ask(const std::string& request) {
 }
 
 // "baud=38400 bits=8 ..." as name -> value.
-std::map<std::string, long> LineSettings() {
+std::map<std::string, long> Fields(const std::string& text) {
     std::map<std::string, long> fields;
-    std::istringstream in(Ask("settings"));
+    std::istringstream in(text);
     std::string field;
     while (in >> field) {
         const auto eq = field.find('=');
@@ -45,6 +46,8 @@ std::map<std::string, long> LineSettings() {
     }
     return fields;
 }
+
+std::map<std::string, long> LineSettings() { return Fields(Ask("settings")); }
 
 Bytes Received() {
     Bytes bytes;
@@ -98,7 +101,7 @@ TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
 
 class Win32PortSpeed : public Win32Port, public ::testing::WithParamInterface<std::uint32_t> {};
 
-TEST_P(Win32PortSpeed, LineIsEightBitsOneStopWithoutXonXoff) {
+TEST_P(Win32PortSpeed, LineReadsBackAs8E1WithoutXonXoffAndTotalTimeOuts) {
     // Linux gives a new terminal IXON, which Wine reports as fOutX: the open
     // has to switch it off, not inherit it.
     ASSERT_EQ(LineSettings()["ixon"], 1) << "a fresh pty starts with IXON";
@@ -117,9 +120,42 @@ TEST_P(Win32PortSpeed, LineIsEightBitsOneStopWithoutXonXoff) {
     EXPECT_EQ(dcb.BaudRate, GetParam());
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    if (RunningUnderWine()) {
+        // The pty drops PARENB, so Wine reads the line back without parity:
+        // check what Wine handed to the kernel instead. Its later steps pass
+        // on the line as read back, so PARENB shows in one step only. Wine
+        // ignores fParity (INPCK follows Parity), so that is Windows' to show.
+        std::vector<std::map<std::string, long>> steps;
+        std::istringstream all(Ask("handed"));
+        for (std::string step; std::getline(all, step, ';');) steps.push_back(Fields(step));
+        ASSERT_FALSE(steps.empty());
+        int withParity = 0;
+        for (auto& step : steps) {
+            if (!step["parenb"]) continue;
+            ++withParity;
+            EXPECT_EQ(step["parodd"], 0) << "odd or mark parity";
+            EXPECT_EQ(step["cmspar"], 0) << "mark or space parity";
+        }
+        EXPECT_GT(withParity, 0) << "no parity asked for";
+        EXPECT_EQ(steps.back()["bits"], 8);
+        EXPECT_EQ(steps.back()["cstopb"], 0);
+        EXPECT_EQ(steps.back()["inpck"], 1);
+    } else {
+        EXPECT_EQ(dcb.Parity, EVENPARITY);
+        EXPECT_TRUE(dcb.fParity);
+    }
     EXPECT_FALSE(dcb.fOutX);
     EXPECT_FALSE(dcb.fInX);
     EXPECT_TRUE(dcb.fBinary);
+
+    // A total deadline for every read and write, nothing per byte or between bytes.
+    COMMTIMEOUTS timeouts{};
+    ASSERT_TRUE(GetCommTimeouts(port_, &timeouts));
+    EXPECT_EQ(timeouts.ReadIntervalTimeout, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, static_cast<DWORD>(PORT_TIMEOUT_MS));
+    EXPECT_EQ(timeouts.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, static_cast<DWORD>(PORT_TIMEOUT_MS));
 }
 
 // 14400 is missing: Linux has no such termios speed, and Wine then keeps the
@@ -229,13 +265,59 @@ TEST_F(Win32Port, SecondOpenIsRefused) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+// A 16-bit sample, low byte first, as the board's temperature gives it.
+struct AdcAnswer {
+    const char* name;
+    const char* setup;  // peer request scripting the board
+    BoardResult result;
+    std::uint32_t sample;  // after the call; 7 is the caller's own value
+    Bytes wire;            // what the board received
+};
+
+void PrintTo(const AdcAnswer& answer, std::ostream* os) { *os << answer.name; }
+
+class Win32PortAdc : public Win32Port, public ::testing::WithParamInterface<AdcAnswer> {};
+
+TEST_P(Win32PortAdc, SampleIsReadAsTheBoardAnswers) {
+    const AdcAnswer& c = GetParam();
+    Ask(c.setup);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::uint32_t sample = 7;
+    EXPECT_EQ(ReadAdc(port_, 0, sample), c.result);
+    EXPECT_EQ(sample, c.sample);
+    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(c.wire));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Win32PortAdc,
+    ::testing::Values(AdcAnswer{"HalfSupplyAt25C", "temperature 25", BOARD_OK, 0x8000, {0xD3, 0x00}},
+                      AdcAnswer{"LowByteFirst", "temperature 0", BOARD_OK, 0xBDE9, {0xD3, 0x00}},  // E9 BD
+                      AdcAnswer{"RejectedCommand", "fault reject@0", BOARD_REJECTED, 7, {0xD3}},
+                      AdcAnswer{"ShortSample", "fault shortadc@1", BOARD_NO_REPLY, 7, {0xD3, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Port, OutputsFollowTheCheckBoxes) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::pair<std::array<bool, 4>, const char*> cases[] = {
+        {{false, false, false, false}, "F0"},
+        {{false, true, false, false}, "D0"},
+        {{true, true, true, true}, "00"},
+        {{false, false, false, true}, "70"},
+    };
+    for (const auto& [checked, byte] : cases) {
+        ASSERT_EQ(UpdateOutputs(port_, checked), 1) << byte;
+        EXPECT_EQ(Ask("outputs"), byte);
+    }
+    EXPECT_EQ(hex_text::ToHex(Received()), "DDF0DDD0DD00DD70");
+}
+
 // Every failed open leaves its cause in the last error and no handle behind.
 class Win32PortBadOpen : public Win32Port {
 protected:
-    DWORD FailedOpenError(const char* name) {
+    DWORD FailedOpenError(const char* name, std::uint32_t baud = 38400) {
         const HANDLE next = NextHandle();
         SetLastError(0);
-        EXPECT_EQ(OpenBoardPort(name, 38400), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(OpenBoardPort(name, baud), INVALID_HANDLE_VALUE);
         const DWORD error = GetLastError();
         EXPECT_EQ(NextHandle(), next) << "handle left open";
         return error;
@@ -255,6 +337,16 @@ TEST_F(Win32PortBadOpen, PortWhoseDeviceIsGone) {
     } else {
         EXPECT_TRUE(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) << "GetLastError " << error;
     }
+}
+
+// Linux has no termios speed for 14400: on a pty configured before, Wine
+// refuses it in SetCommState (error 87).
+TEST_F(Win32PortBadOpen, RefusedLineSettingsCloseTheHandleAndKeepTheirError) {
+    if (!RunningUnderWine()) GTEST_SKIP() << "a real UART takes 14400";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CloseBoardPort(port_);
+    port_ = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(FailedOpenError("COM1", 14400), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Win32PortBadOpen, DeviceThatIsNoSerialPortIsClosedWithTheConfigurationError) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@ public:
         std::string word, arg;
         in >> word >> arg;
         if (word == "board") return NewBoard();
+        if (word == "handed") return Handed();
         if (!board_) return "error no board";
         if (word == "fault") {
             std::string error;
@@ -63,6 +65,17 @@ public:
             board_->SendUnasked(bytes);
             return "ok";
         }
+        if (word == "temperature") {
+            char* end = nullptr;
+            const double celsius = std::strtod(arg.c_str(), &end);
+            if (arg.empty() || *end != '\0') return "error bad temperature";
+            board_->SetTemperature(celsius);
+            return "ok";
+        }
+        if (word == "outputs") {
+            const std::uint8_t outputs = board_->State().outputs;
+            return "ok " + hex_text::ToHex(std::vector<std::uint8_t>{outputs});
+        }
         if (word == "hangup") {
             board_->HangUp();
             return "ok";
@@ -73,7 +86,20 @@ public:
     void Reset() { board_.reset(); }
 
 private:
+    // The frame bits of every tcsetattr Wine made on the board's pty, oldest
+    // first, separated by ";" (tests/win32/peer/line_recorder.cpp).
+    static std::string Handed() {
+        const char* path = std::getenv("PELIDROME_HANDED_SETTINGS");
+        if (path == nullptr) return "error PELIDROME_HANDED_SETTINGS not set";
+        std::ifstream in(path);
+        std::string all, line;
+        while (std::getline(in, line)) all += (all.empty() ? "" : ";") + line;
+        if (all.empty()) return "error nothing handed to tcsetattr yet";
+        return "ok " + all;
+    }
+
     std::string NewBoard() {
+        if (const char* handed = std::getenv("PELIDROME_HANDED_SETTINGS")) unlink(handed);
         board_.reset();  // its pty goes, so settings cannot carry over
         board_ = sim::VirtualBoard::Create();
         if (!board_) return std::string("error pty: ") + std::strerror(errno);
