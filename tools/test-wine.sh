@@ -43,7 +43,9 @@ fi
 
 step_name="running $(basename "$exe") under Wine"
 status=0
-PELIDROME_WINE_PEER=$(cat "$run/peer-port") LD_PRELOAD=$recorder "$wine" "$exe" "$@" || status=$?
+# Not fd 9, the prefix lock: a Wine service left behind by a run (seen:
+# rpcss.exe after a hang-up case) would hold it and stall every later run.
+PELIDROME_WINE_PEER=$(cat "$run/peer-port") LD_PRELOAD=$recorder "$wine" "$exe" "$@" 9>&- || status=$?
 if [ "$status" -ne 0 ] && [ -s "$run/peer.log" ]; then
   echo "--- wine_board_peer stderr:" >&2
   cat "$run/peer.log" >&2
