@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The pending read ends at the hang-up or, if the line goes before
                       // it starts, at the time-out.
                       BoardAnswer{"HungUpBeforeReply", "fault hangup@0", BOARD_IO_ERROR, {0xD9}, kEither}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(Win32Port, ReadFromSilentBoardSucceedsEmptyAfterTimeOut) {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdcAnswer{"LowByteFirst", "temperature 0", BOARD_OK, 0xBDE9, {0xD3, 0x00}},  // E9 BD
                       AdcAnswer{"RejectedCommand", "fault reject@0", BOARD_REJECTED, 7, {0xD3}},
                       AdcAnswer{"ShortSample", "fault shortadc@1", BOARD_NO_REPLY, 7, {0xD3, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(Win32Port, OutputsFollowTheCheckBoxes) {
     ASSERT_NO_FATAL_FAILURE(Open());
