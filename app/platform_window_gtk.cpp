@@ -130,14 +130,17 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
     // The generic box, because GTK's native one shows no warning icon.
     wxGenericMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
-    // F1 inside the box asks for help as anywhere else in the program.
-    box.Bind(wxEVT_CHAR_HOOK, [&box](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_F1) {
-            event.Skip();
-            return;
-        }
-        ShowHelpUnavailable(&box);
-    });
+    // F1 inside the box asks for help as anywhere else in the program, but
+    // for the help message itself.
+    if (text != HelpUnavailableText()) {
+        box.Bind(wxEVT_CHAR_HOOK, [&box](wxKeyEvent& event) {
+            if (event.GetKeyCode() != WXK_F1) {
+                event.Skip();
+                return;
+            }
+            ShowHelpUnavailable(&box);
+        });
+    }
     box.ShowModal();
 }
 

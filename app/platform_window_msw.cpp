@@ -46,8 +46,12 @@ namespace {
 
 void ShowBox(HWND owner, const wxString& text, const wxString& caption);
 
+// The help message itself: the F1 that opened it arrives there too.
+constexpr DWORD kHelpMessageContext = 1;
+
 // F1 inside the box: the system calls this instead of sending WM_HELP.
 void CALLBACK OnBoxHelp(LPHELPINFO help) {
+    if (help->dwContextId == kHelpMessageContext) return;
     const HWND box = ::GetAncestor(static_cast<HWND>(help->hItemHandle), GA_ROOT);
     ShowBox(box, HelpUnavailableText(), ProgramTitle());
 }
@@ -61,6 +65,7 @@ void ShowBox(HWND owner, const wxString& text, const wxString& caption) {
     params.lpszText = text.wc_str();
     params.lpszCaption = caption.wc_str();
     params.dwStyle = MB_OK | MB_ICONEXCLAMATION;
+    params.dwContextHelpId = text == HelpUnavailableText() ? kHelpMessageContext : 0;
     params.lpfnMsgBoxCallback = OnBoxHelp;
     ::MessageBoxIndirectW(&params);
 }
