@@ -56,8 +56,9 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
-    const bool holdersMatter = f.kind == PortFacts::Kind::Free || f.kind == PortFacts::Kind::Busy;
-    if (holdersMatter && !d.holders.empty()) std::printf("    %s: %s\n", f.kind == PortFacts::Kind::Free ? "also open in" : "held by", Holders(d.holders).c_str());
+    // A free port may still be open elsewhere (a virtual board keeps its own
+    // side open): only a busy one has a holder worth naming.
+    if (f.kind == PortFacts::Kind::Busy && !d.holders.empty()) std::printf("    held by: %s\n", Holders(d.holders).c_str());
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
     if (!d.fix.empty() && worthFixing) std::printf("    fix: %s\n", d.fix.c_str());
