@@ -8,8 +8,6 @@
 #include "cli/help_text.h"
 #include "cli/lcd_lines.h"
 #include "cli/messages.h"
-#include "cli/platform_text.h"
-#include "cli/port_name_rule.h"
 
 namespace {
 

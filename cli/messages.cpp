@@ -8,6 +8,8 @@ void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", t
 
 void Warn(const std::string& text) { Say("warning: " + text); }
 
+namespace {
+
 std::string FailureText(BoardResult result) {
     switch (result) {
         case BOARD_OK: return "done";
@@ -16,6 +18,8 @@ std::string FailureText(BoardResult result) {
         default: return "no reply, or an unexpected reply, from the board";
     }
 }
+
+}  // namespace
 
 ExitCode ReportFailure(BoardResult result, const std::string& port) {
     std::string text = port + ": " + FailureText(result);

@@ -12,8 +12,5 @@ void Warn(const std::string& text);  // "pelidromectl: warning: text"
 // Says why the exchange with the board on port failed; returns its exit code.
 ExitCode ReportFailure(BoardResult result, const std::string& port);
 
-// What went wrong, in a few words ("no reply from the board" …).
-std::string FailureText(BoardResult result);
-
 // The diagnosis as one line without the dialog's "Pelidrome: " prefix.
 std::string DiagnosisText(const PortDiagnosis& diagnosis);

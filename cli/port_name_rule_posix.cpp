@@ -9,12 +9,6 @@ bool PortNameAccepted(std::string_view name) {
 
 const char* PortNameRuleText() { return "COMn (COM1-COM9, as the dialog lists them) or a device path such as /dev/ttyUSB0"; }
 
-std::string PortWithDevice(std::string_view name) {
-    const std::string device = ResolvePortName(name);
-    if (device == name) return std::string(name);
-    return std::string(name) + " (" + device + ")";
-}
-
 const char* PortNamesHelp() {
     return "COMn is $XDG_RUNTIME_DIR/pelidrome/COMn where the virtual board registers itself\n"
            "(/tmp/pelidrome-UID/COMn without XDG_RUNTIME_DIR), else /dev/ttyS<n-1>.\n"

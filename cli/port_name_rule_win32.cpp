@@ -8,8 +8,6 @@ bool PortNameAccepted(std::string_view name) {
 
 const char* PortNameRuleText() { return "COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12"; }
 
-std::string PortWithDevice(std::string_view name) { return std::string(name); }
-
 const char* PortNamesHelp() {
     return "COMn is opened as the system names it; ports from COM10 on need the\n"
            "device form \\\\.\\COM10.\n";
