@@ -1,5 +1,8 @@
 // pelidromectl lcd from process start to exit against the virtual board
-// pacing at 38400 bit/s, as a ratio to the wire time of its exchanges.
+// pacing at 38400 bit/s, as a ratio to the wire time of its exchanges. The
+// same update made in this process, interleaved with the runs, shows how
+// much of the time is the tool's own (start, open, close, exit) and how much
+// the machine's load on the exchanges.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_link.h"
 #include "sim/virtual_board.h"
 
 extern char** environ;
@@ -25,6 +29,18 @@ constexpr std::uint32_t kBaud = 38400;
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The same update without a process of its own: open, UpdateLcd, close.
+double InProcess(const std::string& path, const std::string& line) {
+    const auto start = Clock::now();
+    const HANDLE port = OpenBoardPort(path.c_str(), kBaud);
+    if (port == INVALID_HANDLE_VALUE || UpdateLcd(port, line, line) != 1) {
+        std::fprintf(stderr, "in-process LCD update failed\n");
+        std::exit(1);
+    }
+    CloseBoardPort(port);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // Milliseconds from the spawn to the exit's reaping.
@@ -59,10 +75,15 @@ void Lcd(const char* what, int length, int runs) {
     const std::string line(static_cast<std::size_t>(length), 'X');
     const std::vector<std::string> args{"--port", board->SlavePath(), "--speed", std::to_string(kBaud), "lcd", line, line};
     RunOnce(args);  // page cache and dynamic loader warm, as on a machine in use
-    const std::size_t before = board->ReceivedCount();
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) ms.push_back(RunOnce(args));
-    const double bytes = static_cast<double>(board->ReceivedCount() - before) / runs;
+    std::vector<double> ms, inProcess;
+    std::size_t sent = 0;
+    for (int r = 0; r < runs; ++r) {  // interleaved, so the load hits both alike
+        const std::size_t before = board->ReceivedCount();
+        ms.push_back(RunOnce(args));
+        sent += board->ReceivedCount() - before;
+        inProcess.push_back(InProcess(board->SlavePath(), line));
+    }
+    const double bytes = static_cast<double>(sent) / runs;
     // 8E1 is 11 bits a character; every byte sent is answered by one.
     const double wire = bytes * 2 * 11 * 1000.0 / kBaud;
     const double ratio = Median(ms) / wire;
@@ -70,6 +91,8 @@ void Lcd(const char* what, int length, int runs) {
                 "(median of %d, best %.2f), ratio %.3f (target <= %.1f) %s\n",
                 what, kBaud, bytes, wire, Median(ms), runs, *std::min_element(ms.begin(), ms.end()), ratio, kTarget,
                 ratio <= kTarget ? "met" : "MISSED");
+    std::printf("    the same update in-process meanwhile: %.2f ms, ratio %.3f; the tool's own share %.2f ms\n",
+                Median(inProcess), Median(inProcess) / wire, Median(ms) - Median(inProcess));
 }
 
 }  // namespace
