@@ -16,20 +16,17 @@ enum class ControlKind {
     Edit,
 };
 
-// Control styles that matter to how the control is built.
+// Control styles that matter to how the control is built. Every control
+// is a tab stop in template order; the LCD box keeps Enter through the
+// dialog's key handling.
 enum ControlStyle : unsigned {
-    kTabStop = 1u << 0,
-    kGroup = 1u << 1,
-    kDisabled = 1u << 2,
-    kVCenter = 1u << 3,     // static text centred vertically in its box
-    kNoPrefix = 1u << 4,    // static text: '&' is shown, not an access key
-    kVScroll = 1u << 5,
-    kMultiLine = 1u << 6,
-    kAutoHScroll = 1u << 7,
-    kWantReturn = 1u << 8,  // edit box keeps Enter (new line)
-    kReadOnly = 1u << 9,
-    kRight = 1u << 10,
-    kBorder = 1u << 11,
+    kDisabled = 1u << 0,
+    kVCenter = 1u << 1,     // static text centred vertically in its box
+    kNoPrefix = 1u << 2,    // static text: '&' is shown, not an access key
+    kMultiLine = 1u << 3,
+    kAutoHScroll = 1u << 4,
+    kReadOnly = 1u << 5,
+    kRight = 1u << 6,
 };
 
 inline constexpr int kNoId = -1;

@@ -200,9 +200,7 @@ int main(int argc, char** argv) {
 
     // Before the board registers: a board that cannot show its window must
     // not leave an entry the program would connect to.
-    const bool windowed = !args.headless && sim::BoardWindowAvailable();
-    if (!args.headless && !windowed)
-        std::fprintf(stderr, "pelidrome-board: built without a window, running headless\n");
+    const bool windowed = !args.headless;
     if (windowed) {
         std::string why;
         if (!sim::OpenBoardDisplay(&why)) {

@@ -47,8 +47,6 @@ private:
 
 }  // namespace
 
-bool BoardWindowAvailable() { return true; }
-
 int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
                    const std::optional<WindowGeometry>& geometry, const char* argv0) {
     // A failed start (no display) is reported on stderr: the toolkit's own

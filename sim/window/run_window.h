@@ -10,8 +10,6 @@
 
 namespace sim {
 
-bool BoardWindowAvailable();
-
 // Shows the window until it is closed or SIGINT/SIGTERM arrives; returns the
 // exit status (non-zero when no display could be opened).
 int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
