@@ -40,6 +40,13 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target wine_board_peer wine_line_recorder pelidrome-board
 
 export PELIDROME_CACHE=$cache
+step "the cross build (preset mingw)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+# The Wine prefix for all the Windows tests at once, after the build.
+step "the Wine prefix"
+. "$root/tools/wine-prefix.sh"
+wine_prefix_lock
 step "cmake --workflow --preset windows"
 cmake --workflow --preset windows
 

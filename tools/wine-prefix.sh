@@ -14,13 +14,25 @@ export WINEPREFIX=$cache/wine-prefix
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 com1=$WINEPREFIX/pelidrome-com1
 
+# wine_prefix_lock: one run at a time per prefix (the runs would share
+# COM1). The lock (fd 9) is held until this shell ends, for the Wine scripts
+# it starts as well: tools/test-windows.sh takes it once for all its cases,
+# so other runs wait outside the cases' time-outs and do not interleave.
+wine_prefix_lock() {
+  [ "${PELIDROME_WINE_PREFIX_HELD:-}" != "$WINEPREFIX" ] || return 0
+  mkdir -p "$cache"
+  exec 9>"$cache/wine-prefix.lock"
+  if ! flock -n 9; then
+    echo "Waiting for the Wine prefix $WINEPREFIX (another run has it)" >&2
+    flock 9
+  fi
+  export PELIDROME_WINE_PREFIX_HELD=$WINEPREFIX
+}
+
 # wine_prefix_ready LOGDIR
 wine_prefix_ready() {
   local log=$1 ready=$WINEPREFIX/.pelidrome-ready-5
-  mkdir -p "$cache"
-  # One run at a time per prefix: the runs would share COM1.
-  exec 9>"$cache/wine-prefix.lock"
-  flock 9
+  wine_prefix_lock
   if [ ! -f "$ready" ]; then
     # stderr: ctest reads the test list from stdout.
     echo "Creating the Wine prefix $WINEPREFIX" >&2
