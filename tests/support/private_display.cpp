@@ -14,6 +14,7 @@
 namespace {
 
 pid_t g_server = -1;
+int g_serverLog = -1;  // the server's output, in an unlinked file
 
 int OnLostConnection(Display*) {
     const char* display = getenv("DISPLAY");
@@ -31,6 +32,9 @@ int OnLostConnection(Display*) {
     }
     std::fprintf(stderr, "\n*** lost the connection to the X server of display %s (our Xvfb: %s)\n",
                  display ? display : "(none)", server.c_str());
+    char output[4096];
+    const ssize_t n = g_serverLog >= 0 ? pread(g_serverLog, output, sizeof output, 0) : -1;
+    if (n > 0) std::fprintf(stderr, "*** its output:\n%.*s\n", static_cast<int>(n), output);
     std::fflush(stderr);
     _exit(1);
 }
@@ -97,13 +101,16 @@ void PrivateDisplay::ReportLostConnection() {
 std::string PrivateDisplay::Start() {
     int ready[2];
     if (pipe(ready) != 0) return {};
+    char logName[] = "/tmp/pelidrome-xvfb-log-XXXXXX";
+    const int log = mkstemp(logName);
+    if (log >= 0) unlink(logName);
     pid_ = fork();
     if (pid_ == 0) {
         close(ready[0]);
         dup2(ready[1], 3);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
+        const int output = log >= 0 ? log : open("/dev/null", O_WRONLY);
+        dup2(output, 1);
+        dup2(output, 2);
         // -noreset: the server keeps running the same when its last client
         // (the check below) leaves.
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
@@ -111,6 +118,8 @@ std::string PrivateDisplay::Start() {
         _exit(127);
     }
     close(ready[1]);
+    if (g_serverLog >= 0) close(g_serverLog);
+    g_serverLog = log;
     char number[16] = {};
     const ssize_t n = pid_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
     close(ready[0]);
@@ -129,4 +138,6 @@ void PrivateDisplay::Stop() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    if (g_serverLog >= 0) close(g_serverLog);
+    g_serverLog = -1;
 }
