@@ -75,7 +75,7 @@ shot() { import -window root "$screens/windows-$1.png"; echo "$script_name: scre
 
 step "starting the program"
 started=$SECONDS
-(cd "$run" && exec "$wine" "$exe") >"$run/program.log" 2>&1 &
+(cd "$run" && exec "$wine" "$exe" 9>&-) >"$run/program.log" 2>&1 &
 program_pid=$!
 waits 90 count_is 1 '^Pelidrome$' || smoke_failed "no window named Pelidrome"
 main=$(windows_named '^Pelidrome$' | head -n 1)

@@ -47,8 +47,10 @@ cmake --build --preset mingw
 step "the Wine prefix"
 . "$root/tools/wine-prefix.sh"
 wine_prefix_lock
+# This shell holds the lock; nothing it starts gets fd 9, so no Wine
+# process left behind can keep the lock after it.
 step "cmake --workflow --preset windows"
-cmake --workflow --preset windows
+cmake --workflow --preset windows 9>&-
 
 # The Windows package, checked, and the smoke test on the program it holds.
 build=$root/build/mingw
@@ -56,4 +58,4 @@ step "packing and checking the Windows ZIP"
 cpack --config "$build/CPackConfig.cmake" -B "$build/packages"
 ./tools/check-windows-zip.sh "$build"/packages/Pelidrome-*-win64.zip "$build/zip-test"
 step "smoke test of the program from the ZIP"
-PELIDROME_SMOKE_EXE=$(ls "$build"/zip-test/*/Pelidrome.exe) ./tools/smoke-windows.sh "$build"
+PELIDROME_SMOKE_EXE=$(ls "$build"/zip-test/*/Pelidrome.exe) ./tools/smoke-windows.sh "$build" 9>&-
