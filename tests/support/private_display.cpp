@@ -32,9 +32,12 @@ int OnLostConnection(Display*) {
     }
     std::fprintf(stderr, "\n*** lost the connection to the X server of display %s (our Xvfb: %s)\n",
                  display ? display : "(none)", server.c_str());
-    char output[4096];
-    const ssize_t n = g_serverLog >= 0 ? pread(g_serverLog, output, sizeof output, 0) : -1;
-    if (n > 0) std::fprintf(stderr, "*** its output:\n%.*s\n", static_cast<int>(n), output);
+    // The end of it: the start is the display search's "already running".
+    char output[2048];
+    const off_t size = g_serverLog >= 0 ? lseek(g_serverLog, 0, SEEK_END) : -1;
+    const off_t from = size > static_cast<off_t>(sizeof output) ? size - static_cast<off_t>(sizeof output) : 0;
+    const ssize_t n = size > 0 ? pread(g_serverLog, output, sizeof output, from) : -1;
+    if (n > 0) std::fprintf(stderr, "*** the end of its output:\n%.*s\n", static_cast<int>(n), output);
     std::fflush(stderr);
     _exit(1);
 }
