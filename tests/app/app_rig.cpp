@@ -26,14 +26,6 @@ wxString AppRig::Temperature() const { return Get<wxTextCtrl>(IDC_TEMPERATURE)->
 
 void AppRig::SetLcdText(const wxString& text) const { Get<wxTextCtrl>(IDC_LCD_TEXT)->SetValue(text); }
 
-std::vector<std::uint8_t> LcdWire(std::string_view line1, std::string_view line2) {
-    std::vector<std::uint8_t> wire{0xD5, 0xD7, 0x0E};
-    for (char c : line1) wire.insert(wire.end(), {0xD9, static_cast<std::uint8_t>(c)});
-    wire.insert(wire.end(), {0xD7, 0xC0});
-    for (char c : line2) wire.insert(wire.end(), {0xD9, static_cast<std::uint8_t>(c)});
-    return wire;
-}
-
 std::size_t CountByte(const std::vector<std::uint8_t>& bytes, std::uint8_t byte) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), byte));
 }

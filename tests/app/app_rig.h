@@ -10,6 +10,7 @@
 
 #include "app/main_dialog.h"
 #include "sim/virtual_board.h"
+#include "tests/support/lcd_wire.h"
 
 struct AppRig {
     AppRig();
@@ -28,9 +29,6 @@ struct AppRig {
     std::unique_ptr<sim::VirtualBoard> board;
     CMainDialog* dialog = nullptr;
 };
-
-// The bytes an LCD update puts on the wire.
-std::vector<std::uint8_t> LcdWire(std::string_view line1, std::string_view line2);
 
 // How often `byte` occurs in `bytes`.
 std::size_t CountByte(const std::vector<std::uint8_t>& bytes, std::uint8_t byte);

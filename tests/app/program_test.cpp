@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "res/string_table.h"
+#include "tests/support/file_text.h"
+#include "tests/support/time_helpers.h"
 
 using namespace std::chrono_literals;
 
@@ -50,20 +52,8 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return ::WaitFor(done, timeout, 50ms);
 }
 
 // Waits for the process to end (at most `timeout`); kills it otherwise.

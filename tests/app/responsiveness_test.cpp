@@ -22,6 +22,7 @@
 #include "res/resource_ids.h"
 #include "sim/virtual_board.h"
 #include "tests/app/x11_screen.h"
+#include "tests/support/file_text.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -54,12 +55,6 @@ std::optional<Clock::duration> TimeUntil(const std::function<bool()>& done, Cloc
     return Clock::now() - from;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Where the program's controls are: the same dialog, built here unshown.
 struct Layout {
@@ -108,7 +103,7 @@ public:
         return true;
     }
     int ExitCode() const { return exitCode_; }
-    std::string Log() const { return ReadText(log_); }
+    std::string Log() const { return ReadFile(log_); }
 
 private:
     std::string log_;

@@ -15,7 +15,7 @@
 #include "board/port_diagnosis.h"
 #include "board/port_discovery.h"
 #include "board/port_discovery_posix.h"
-#include "pty_pair.h"
+#include "tests/support/pty_pair.h"
 #include "tests/board/live_registration.h"
 #include "tests/sim/temp_runtime_dir.h"
 

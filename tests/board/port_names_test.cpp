@@ -9,7 +9,7 @@
 
 #include "board/port_names_posix.h"
 #include "tests/board/live_registration.h"
-#include "tests/board/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace fs = std::filesystem;
 

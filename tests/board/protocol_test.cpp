@@ -9,6 +9,8 @@
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
+#include "tests/support/lcd_wire.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -20,18 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kGreeting1 = res::kGreetingLine1;
 constexpr std::string_view kGreeting2 = res::kGreetingLine2;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-Bytes LcdWire(std::string_view line1, std::string_view line2) {
-    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
-    for (char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
-    for (char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    return wire;
-}
 
 class ProtocolTest : public ::testing::Test {
 protected:

@@ -15,15 +15,13 @@
 #include "board/board_link.h"
 #include "board/port_io.h"
 #include "board/serial_speed.h"
-#include "pty_pair.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Opens path as user nobody in a child; returns the child's errno, 0 on success.
 int OpenAsNobody(const std::string& path) {

@@ -11,19 +11,12 @@
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/lcd_wire.h"
 #include "tests/sim/temp_runtime_dir.h"
 
 namespace clitest {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes LcdWire(std::string_view line1, std::string_view line2) {
-    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
-    for (const char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
-    for (const char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    return wire;
-}
 
 inline Bytes Repeat(const Bytes& bytes, int times) {
     Bytes out;

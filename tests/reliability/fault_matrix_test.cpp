@@ -12,6 +12,7 @@
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
+#include "tests/support/lcd_wire.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ enum class Op { Lcd, Outputs, Adc };
 
 Bytes Wire(Op op) {
     switch (op) {
-    case Op::Lcd: {
-        Bytes w{0xD5, 0xD7, 0x0E};
-        for (const char c : std::string(kLine1)) w.insert(w.end(), {0xD9, static_cast<std::uint8_t>(c)});
-        w.insert(w.end(), {0xD7, 0xC0});
-        for (const char c : std::string(kLine2)) w.insert(w.end(), {0xD9, static_cast<std::uint8_t>(c)});
-        return w;
-    }
+    case Op::Lcd: return LcdWire(kLine1, kLine2);
     case Op::Outputs: return {0xDD, 0xA0};
     case Op::Adc: return {0xD3, 0x00};
     }

@@ -14,7 +14,7 @@
 
 #include "board/board_link.h"
 #include "syscall_faults.h"
-#include "tests/board/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 

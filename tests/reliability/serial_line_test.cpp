@@ -9,7 +9,7 @@
 #include "board/board_link.h"
 #include "board/serial_speed.h"
 #include "syscall_faults.h"
-#include "tests/board/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using simtest::ProgramSide;
 using std::chrono::milliseconds;
 using Kind = sim::LineEvent::Kind;
 
-bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done) { return ::WaitFor(done, std::chrono::seconds(5), milliseconds(2)); }
 
 std::vector<Kind> Kinds(const std::vector<sim::LineEvent>& events) {
     std::vector<Kind> kinds;
