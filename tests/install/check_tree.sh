@@ -22,6 +22,10 @@ for size in 16 24 32 48 64 128 256; do
     fail "/usr/$icon is not $size x $size"
 done
 
+svg=$usr/share/icons/hicolor/scalable/apps/$id.svg
+[ ! -f "$svg" ] || python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$svg" ||
+  fail "$svg is not well-formed XML"
+
 for program in "$usr"/bin/*; do
   name=${program##*/}
   [ -x "$program" ] || fail "/usr/bin/$name is not executable"
