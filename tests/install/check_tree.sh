@@ -38,8 +38,14 @@ for program in "$usr"/bin/*; do
   [ -z "$warnings" ] || fail "$name.1: $warnings"
 done
 
-got=$("$usr/bin/pelidrome-board" --version) || fail "pelidrome-board --version failed"
-[ "$got" = "pelidrome-board $version" ] || fail "pelidrome-board --version says \"$got\", not \"pelidrome-board $version\""
+# The command-line programs run from the tree and carry the version.
+for program in "$usr"/bin/*; do
+  name=${program##*/}
+  [ "$name" != Pelidrome ] || continue
+  got=$("$program" --version) || fail "$name --version failed"
+  got=${got%%$'\n'*}
+  [ "$got" = "$name $version" ] || fail "$name --version says \"$got\", not \"$name $version\""
+done
 
 if [ -f "$usr/$desktop" ]; then
   desktop-file-validate "$usr/$desktop" || fail "desktop-file-validate rejects $desktop"
