@@ -10,7 +10,8 @@
 #
 # Labels in use: gui (a real window, on the display the test main starts),
 # pty (pseudo-terminals, a virtual board), timing (sits out the 2-second
-# reply time-out), wine (a Windows program under Wine).
+# reply time-out), wine (a Windows program under Wine), install (an installed
+# tree: cmake --install, the .deb unpacked; tests/install).
 #
 # Cross builds run the cases through CMAKE_CROSSCOMPILING_EMULATOR (Wine,
 # tools/test-wine.sh), which lists them too.

@@ -55,7 +55,7 @@ cmake --workflow --preset windows 9>&-
 # The Windows package, checked, and the smoke test on the program it holds.
 build=$root/build/mingw
 step "packing and checking the Windows ZIP"
-cpack --config "$build/CPackConfig.cmake" -B "$build/packages"
+cpack --preset windows-zip
 ./tools/check-windows-zip.sh "$build"/packages/Pelidrome-*-win64.zip "$build/zip-test"
 step "smoke test of the program from the ZIP"
 PELIDROME_SMOKE_EXE=$(ls "$build"/zip-test/*/Pelidrome.exe) ./tools/smoke-windows.sh "$build" 9>&-
