@@ -9,6 +9,9 @@
 
 namespace sim {
 
+// Whether the output value lights the LED on pin (4 to 7): a pin driven to 0.
+inline bool PinLit(std::uint8_t outputs, int pin) { return (outputs & (1u << pin)) == 0; }
+
 class BoardModel {
 public:
     explicit BoardModel(double temperature = 25.0);

@@ -16,6 +16,7 @@
 
 #include "board/port_names_posix.h"
 #include "res/version.h"
+#include "sim/board_model.h"
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
@@ -152,7 +153,7 @@ void PrintLcd(const sim::BoardState& s) {
 void PrintOutputs(const sim::BoardState& s) {
     std::string lit;
     for (int pin = 4; pin <= 7; ++pin)
-        if ((s.outputs & (1u << pin)) == 0) lit += " PO" + std::to_string(pin);
+        if (sim::PinLit(s.outputs, pin)) lit += " PO" + std::to_string(pin);
     std::printf("Outputs 0x%02X: %s\n", s.outputs, lit.empty() ? "none lit" : ("lit" + lit).c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/board_link.h"
+#include "sim/board_model.h"
 #include "sim/lcd_charset.h"
 
 namespace sim {
@@ -17,7 +18,7 @@ std::string Hex(std::uint8_t b) {
 std::string OutputMeaning(std::uint8_t value) {
     std::string lit;
     for (int pin = 4; pin <= 7; ++pin) {
-        if (value & (1u << pin)) continue;  // a 0 lights the LED
+        if (!PinLit(value, pin)) continue;
         lit += (lit.empty() ? "PO" : ", PO") + std::to_string(pin);
     }
     return "output byte " + Hex(value) + ": " + (lit.empty() ? "none lit" : lit + " lit");

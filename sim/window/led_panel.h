@@ -4,6 +4,8 @@
 
 #include <wx/window.h>
 
+#include "sim/board_model.h"
+
 namespace sim {
 
 class LedPanel : public wxWindow {
@@ -11,7 +13,7 @@ public:
     explicit LedPanel(wxWindow* parent);
 
     void SetOutputs(std::uint8_t outputs);
-    bool IsLit(int pin) const { return (outputs_ & (1u << pin)) == 0; }  // pin 4..7
+    bool IsLit(int pin) const { return PinLit(outputs_, pin); }  // pin 4..7
 
 private:
     void OnPaint(wxPaintEvent& event);
