@@ -25,8 +25,8 @@ wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 wxString ChooseFace(const wxString& wanted) {
     // IPAPGothic has the metrics of the Windows face; the others are any
     // Japanese sans face that may be installed instead.
-    const std::array<wxString, 6> candidates{wanted,           "IPAPGothic",     "IPAGothic",
-                                             "Noto Sans CJK JP", "VL PGothic", "Droid Sans Fallback"};
+    const std::array<wxString, 6> candidates{wanted,       "IPAPGothic",         "IPAGothic", "Noto Sans CJK JP",
+                                             "VL PGothic", "Droid Sans Fallback"};
     for (const wxString& face : candidates) {
         if (wxFontEnumerator::IsValidFacename(face)) return face;
     }
@@ -86,12 +86,11 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxR
             const wxBitmap bitmap = ProgramIconBitmap(32);
             return new wxStaticBitmap(&dialog, item.id, bitmap, box.GetPosition(), bitmap.GetSize());
         }
-        case ControlKind::GroupBox:
-            return new wxStaticBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
-        case ControlKind::AutoCheckBox:
-            return new wxCheckBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+        case ControlKind::GroupBox: return new wxStaticBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
+        case ControlKind::AutoCheckBox: return new wxCheckBox(&dialog, item.id, text, box.GetPosition(), box.GetSize());
         case ControlKind::Edit:
-            if (item.style & res::kMultiLine) return CreateMultiLineEdit(dialog, item.id, text, box, EditStyle(item.style));
+            if (item.style & res::kMultiLine)
+                return CreateMultiLineEdit(dialog, item.id, text, box, EditStyle(item.style));
             return new wxTextCtrl(&dialog, item.id, text, box.GetPosition(), box.GetSize(), EditStyle(item.style));
     }
     return nullptr;
@@ -123,8 +122,7 @@ wxFont DialogFont(const res::DialogTemplate& dialogTemplate) {
     return font;
 }
 
-bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate,
-                        long style) {
+bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate, long style) {
     // Dialog units come from the font, so it must be in place before Create.
     dialog.SetFont(DialogFont(dialogTemplate));
     if (!dialog.Create(parent, wxID_ANY, Utf8(dialogTemplate.caption), wxDefaultPosition, wxDefaultSize,

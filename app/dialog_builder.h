@@ -12,5 +12,4 @@ wxFont DialogFont(const res::DialogTemplate& dialogTemplate);
 
 // Creates the dialog window (style adds to the caption and close box) and
 // its controls.
-bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate,
-                        long style);
+bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate, long style);

@@ -60,7 +60,8 @@ CMainDialog::CMainDialog(wxWindow* parent)
     Bind(wxEVT_CHECKBOX, &CMainDialog::OnCmdMsg, this, IDC_PO4, IDC_PO7);
     Bind(wxEVT_TIMER, &CMainDialog::OnTimer, this, kTimerId);
     Bind(wxEVT_CHAR_HOOK, &CMainDialog::OnCharHook, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
 
     OnInitDialog();
     Centre();
@@ -167,9 +168,7 @@ void CMainDialog::OnDestroy() {
 
 void CMainDialog::OnCharHook(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
-        case WXK_F1:
-            ShowHelpUnavailable(this);
-            return;
+        case WXK_F1: ShowHelpUnavailable(this); return;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER: {
             // The LCD box keeps Enter for a new line and a focused button is
@@ -179,8 +178,7 @@ void CMainDialog::OnCharHook(wxKeyEvent& event) {
             OnOK();
             return;
         }
-        default:
-            break;
+        default: break;
     }
     event.Skip();
 }

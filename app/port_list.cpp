@@ -19,9 +19,7 @@ struct Entry {
     wxString name, label;
 };
 
-void Append(wxChoice& list, const Entry& entry) {
-    list.Append(entry.label, new wxStringClientData(entry.name));
-}
+void Append(wxChoice& list, const Entry& entry) { list.Append(entry.label, new wxStringClientData(entry.name)); }
 
 wxString NameAt(const wxChoice& list, unsigned index) {
     const auto* data = static_cast<const wxStringClientData*>(list.GetClientObject(index));

@@ -73,7 +73,8 @@ void Lcd(const char* what, int length, int runs) {
         std::exit(1);
     }
     const std::string line(static_cast<std::size_t>(length), 'X');
-    const std::vector<std::string> args{"--port", board->SlavePath(), "--speed", std::to_string(kBaud), "lcd", line, line};
+    const std::vector<std::string> args{"--port", board->SlavePath(), "--speed", std::to_string(kBaud), "lcd", line,
+                                        line};
     RunOnce(args);  // page cache and dynamic loader warm, as on a machine in use
     std::vector<double> ms, inProcess;
     std::size_t sent = 0;
@@ -87,10 +88,11 @@ void Lcd(const char* what, int length, int runs) {
     // 8E1 is 11 bits a character; every byte sent is answered by one.
     const double wire = bytes * 2 * 11 * 1000.0 / kBaud;
     const double ratio = Median(ms) / wire;
-    std::printf("pelidromectl lcd, %s at %u bit/s: %.0f acknowledged bytes, wire %.2f ms, process start to exit %.2f ms "
-                "(median of %d, best %.2f), ratio %.3f (target <= %.1f) %s\n",
-                what, kBaud, bytes, wire, Median(ms), runs, *std::min_element(ms.begin(), ms.end()), ratio, kTarget,
-                ratio <= kTarget ? "met" : "MISSED");
+    std::printf(
+        "pelidromectl lcd, %s at %u bit/s: %.0f acknowledged bytes, wire %.2f ms, process start to exit %.2f ms "
+        "(median of %d, best %.2f), ratio %.3f (target <= %.1f) %s\n",
+        what, kBaud, bytes, wire, Median(ms), runs, *std::min_element(ms.begin(), ms.end()), ratio, kTarget,
+        ratio <= kTarget ? "met" : "MISSED");
     std::printf("    the same update in-process meanwhile: %.2f ms, ratio %.3f; the tool's own share %.2f ms\n",
                 Median(inProcess), Median(inProcess) / wire, Median(ms) - Median(inProcess));
 }

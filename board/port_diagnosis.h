@@ -28,9 +28,9 @@ struct PortDiagnosis {
     bool busy = false;
     std::vector<PortHolder> holders;  // as far as the system tells this user
     Registration registration = Registration::None;
-    int error = 0;        // the system's error code, 0 when none
-    std::string reason;   // the system's words for it
-    std::string fix;      // what to do, "" when there is nothing to suggest
+    int error = 0;                       // the system's error code, 0 when none
+    std::string reason;                  // the system's words for it
+    std::string fix;                     // what to do, "" when there is nothing to suggest
     std::vector<std::string> available;  // the ports that do exist, when this one does not
 };
 

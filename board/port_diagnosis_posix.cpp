@@ -77,7 +77,8 @@ std::string BusyFix(const ProcessScan& scan) {
         if (h.program == "ModemManager") return kModemManagerFix;
     }
     if (!scan.holders.empty()) return "close that program or choose another port";
-    if (scan.modemManagerRunning) return "the system does not say which program holds it; " + std::string(kModemManagerFix);
+    if (scan.modemManagerRunning)
+        return "the system does not say which program holds it; " + std::string(kModemManagerFix);
     return "another program has it open; the system does not say which to this user (as root: fuser -v DEVICE)";
 }
 
@@ -147,20 +148,14 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
             d.fix = d.registration == Registration::Stale ? StaleFix(name) : MissingFix(name, d);
             break;
         case EACCES:
-        case EPERM:
-            d.fix = PermissionFix(d.device.empty() ? d.resolved : d.device);
-            break;
-        case EBUSY:
-            d.fix = BusyFix(scan);
-            break;
+        case EPERM: d.fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
+        case EBUSY: d.fix = BusyFix(scan); break;
         case EIO:
-            if (d.device.rfind("/dev/ttyS", 0) == 0) d.fix = "no serial hardware answers at " + d.device + "; choose the adapter's own port";
+            if (d.device.rfind("/dev/ttyS", 0) == 0)
+                d.fix = "no serial hardware answers at " + d.device + "; choose the adapter's own port";
             break;
-        case ENOTTY:
-            d.fix = d.resolved + " is not a serial port";
-            break;
-        default:
-            break;
+        case ENOTTY: d.fix = d.resolved + " is not a serial port"; break;
+        default: break;
     }
     return d;
 }

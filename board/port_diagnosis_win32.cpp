@@ -11,13 +11,13 @@ namespace {
 
 std::string SystemMessage(DWORD error) {
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
     if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.')) {
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
     return message.empty() ? "error " + std::to_string(error) : message + " (error " + std::to_string(error) + ")";
@@ -53,8 +53,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
             d.busy = true;
             d.fix = "another program has the port open: close it (Windows does not say which)";
             break;
-        default:
-            break;
+        default: break;
     }
     return d;
 }

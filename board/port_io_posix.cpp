@@ -21,8 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void MakeRaw8E1(termios& tio) {
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
-                     IGNPAR);
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IGNPAR);
     tio.c_iflag |= INPCK;
     tio.c_oflag &= ~OPOST;
     tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -42,7 +41,7 @@ bool IsPseudoTerminal(int fd) {
 // tcsetattr can report success for a partial change and, on a pty, a false
 // EINVAL; what counts is what the driver now holds.
 bool SettingsTook(int fd, const termios& wanted) {
-    termios now {};
+    termios now{};
     if (tcgetattr(fd, &now) != 0) return false;
     tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CLOCAL | CREAD;
     if (IsPseudoTerminal(fd)) cflagMask &= ~PARENB;  // the pty driver drops it
@@ -51,7 +50,7 @@ bool SettingsTook(int fd, const termios& wanted) {
 }
 
 bool Configure(int fd, std::uint32_t baud) {
-    termios tio {};
+    termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
     MakeRaw8E1(tio);
     const int setResult = tcsetattr(fd, TCSANOW, &tio);

@@ -40,8 +40,8 @@ bool Configure(HANDLE port, std::uint32_t baudRate) {
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
     // need the device namespace.
-    HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     if (!Configure(port, baudRate)) {
         // The caller wants the configuration's cause, not the close's.

@@ -14,12 +14,12 @@ BoardResult SendByte(HANDLE port, std::uint8_t value) {
         if (!PortRead(port, &reply, 1, &received)) return BOARD_IO_ERROR;
         if (received != 1) return BOARD_NO_REPLY;
         switch (reply) {
-        case ACK_ACCEPTED: return BOARD_OK;
-        case ACK_REJECTED: return BOARD_REJECTED;
-        case ACK_REPEAT:
-            if (++repeats < 2) continue;  // a byte goes out at most twice
-            return BOARD_NO_REPLY;
-        default: return BOARD_NO_REPLY;
+            case ACK_ACCEPTED: return BOARD_OK;
+            case ACK_REJECTED: return BOARD_REJECTED;
+            case ACK_REPEAT:
+                if (++repeats < 2) continue;  // a byte goes out at most twice
+                return BOARD_NO_REPLY;
+            default: return BOARD_NO_REPLY;
         }
     }
 }
@@ -36,10 +36,6 @@ BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction) {
     return SendCommand(port, CMD_LCD_INSTRUCTION, instruction);
 }
 
-BoardResult LcdWriteChar(HANDLE port, std::uint8_t character) {
-    return SendCommand(port, CMD_LCD_CHAR, character);
-}
+BoardResult LcdWriteChar(HANDLE port, std::uint8_t character) { return SendCommand(port, CMD_LCD_CHAR, character); }
 
-BoardResult WritePort(HANDLE port, std::uint8_t value) {
-    return SendCommand(port, CMD_WRITE_PORT, value);
-}
+BoardResult WritePort(HANDLE port, std::uint8_t value) { return SendCommand(port, CMD_WRITE_PORT, value); }

@@ -15,8 +15,8 @@ struct CommandWord {
 };
 
 constexpr CommandWord kCommands[] = {
-    {"help", Command::Help},   {"lcd", Command::Lcd},     {"outputs", Command::Outputs},
-    {"temp", Command::Temp},   {"watch", Command::Watch}, {"ports", Command::Ports},
+    {"help", Command::Help}, {"lcd", Command::Lcd},     {"outputs", Command::Outputs},
+    {"temp", Command::Temp}, {"watch", Command::Watch}, {"ports", Command::Ports},
 };
 
 constexpr double kLongestInterval = 86400.0;
@@ -194,7 +194,8 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (name == "--speed") {
             if (!value(&v)) return fail("--speed needs a speed");
             const auto speed = ParseSpeed(v);
-            if (!speed) return fail("bad speed " + Quoted(v) + ": the speeds are 4800, 9600, 14400, 19200, 38400 and 57600");
+            if (!speed)
+                return fail("bad speed " + Quoted(v) + ": the speeds are 4800, 9600, 14400, 19200, 38400 and 57600");
             r.speed = *speed;
         } else if (name == "--raw" && flag() && onlyFor(Command::Temp)) {
             r.raw = true;
@@ -203,7 +204,8 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (name == "--interval" && onlyFor(Command::Watch)) {
             if (!value(&v)) return fail("--interval needs a number of seconds");
             const auto interval = ParseInterval(v);
-            if (!interval) return fail("bad interval " + Quoted(v) + ": --interval wants seconds, more than 0 and at most 86400");
+            if (!interval)
+                return fail("bad interval " + Quoted(v) + ": --interval wants seconds, more than 0 and at most 86400");
             r.interval = *interval;
         } else if (name == "--count" && onlyFor(Command::Watch)) {
             if (!value(&v)) return fail("--count needs a number of readings");

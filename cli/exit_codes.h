@@ -6,9 +6,9 @@ enum ExitCode : int {
     EXIT_DONE = 0,
     EXIT_USAGE = 1,
     EXIT_PORT_NOT_OPENED = 2,
-    EXIT_NO_REPLY = 3,   // silence, or a reply the protocol does not know
+    EXIT_NO_REPLY = 3,  // silence, or a reply the protocol does not know
     EXIT_REJECTED = 4,
-    EXIT_IO_ERROR = 5,   // the line is gone (adapter pulled, board hung up)
+    EXIT_IO_ERROR = 5,  // the line is gone (adapter pulled, board hung up)
 };
 
 inline ExitCode ExitCodeFor(BoardResult result) {

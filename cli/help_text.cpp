@@ -114,6 +114,4 @@ std::string HelpText(std::string_view topic) {
     return WithFooter(kOverview, true) + "\nMore on one command: pelidromectl help COMMAND (or COMMAND --help).\n";
 }
 
-std::string VersionText() {
-    return "pelidromectl " PELIDROME_VERSION_STRING "\n";
-}
+std::string VersionText() { return "pelidromectl " PELIDROME_VERSION_STRING "\n"; }

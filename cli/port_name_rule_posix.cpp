@@ -7,7 +7,9 @@ bool PortNameAccepted(std::string_view name) {
     return ComPortNumber(name) != 0 || (name.size() > 1 && name[0] == '/');
 }
 
-const char* PortNameRuleText() { return "COMn (COM1-COM9, as the dialog lists them) or a device path such as /dev/ttyUSB0"; }
+const char* PortNameRuleText() {
+    return "COMn (COM1-COM9, as the dialog lists them) or a device path such as /dev/ttyUSB0";
+}
 
 const char* PortNamesHelp() {
     return "COMn is $XDG_RUNTIME_DIR/pelidrome/COMn where the virtual board registers itself\n"

@@ -6,7 +6,9 @@ bool PortNameAccepted(std::string_view name) {
     return com || name.substr(0, 4) == "\\\\.\\";
 }
 
-const char* PortNameRuleText() { return "COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12"; }
+const char* PortNameRuleText() {
+    return "COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12";
+}
 
 const char* PortNamesHelp() {
     return "COMn is opened as the system names it; ports from COM10 on need the\n"

@@ -7,8 +7,8 @@ PortFacts LookAtPort(const std::string& name) {
     PortFacts f;
     // Opening and reading the settings change nothing on the line; the
     // handle goes at once.
-    const HANDLE h = CreateFileA(Win32PortPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+    const HANDLE h =
+        CreateFileA(Win32PortPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (h != INVALID_HANDLE_VALUE) {
         DCB dcb{};

@@ -58,7 +58,8 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
-    if (f.kind == PortFacts::Kind::Busy && !d.holders.empty()) std::printf("    held by: %s\n", Holders(d.holders).c_str());
+    if (f.kind == PortFacts::Kind::Busy && !d.holders.empty())
+        std::printf("    held by: %s\n", Holders(d.holders).c_str());
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
     if (!d.fix.empty() && worthFixing) std::printf("    fix: %s\n", d.fix.c_str());

@@ -68,12 +68,12 @@ memport::Script ReadScript(Input& in) {
         script.heldBack.push_back((h & 0x80) != 0);
         std::vector<std::uint8_t> answer;
         switch (h & 3) {
-        case 0: answer = {ACK_ACCEPTED}; break;
-        case 1: answer = {ACK_REPEAT}; break;
-        case 2: answer = {ACK_REJECTED}; break;
-        case 3:
-            for (const char c : in.Bytes((h >> 2) & 3)) answer.push_back(static_cast<std::uint8_t>(c));
-            break;
+            case 0: answer = {ACK_ACCEPTED}; break;
+            case 1: answer = {ACK_REPEAT}; break;
+            case 2: answer = {ACK_REJECTED}; break;
+            case 3:
+                for (const char c : in.Bytes((h >> 2) & 3)) answer.push_back(static_cast<std::uint8_t>(c));
+                break;
         }
         script.answers.push_back(std::move(answer));
     }
@@ -85,12 +85,11 @@ void RequireAllowedResult(int result) {
             "result " + std::to_string(result) + " is no BoardResult");
 }
 
-void RequireVerdict(const memport::MemoryPort& port, const oracle::Verdict& v, int expected, int got,
-                    const char* op) {
+void RequireVerdict(const memport::MemoryPort& port, const oracle::Verdict& v, int expected, int got, const char* op) {
     Require(!port.SawForeignHandle(), std::string(op) + ": seam called with another handle");
     Require(v.violation.empty(), std::string(op) + ": " + v.violation);
-    Require(got == expected, std::string(op) + ": returned " + std::to_string(got) + ", expected " +
-                                 std::to_string(expected));
+    Require(got == expected,
+            std::string(op) + ": returned " + std::to_string(got) + ", expected " + std::to_string(expected));
 }
 
 void RunBoolOp(const memport::MemoryPort& port, const std::vector<oracle::Step>& steps, BOOL got, const char* op) {
@@ -99,8 +98,8 @@ void RunBoolOp(const memport::MemoryPort& port, const std::vector<oracle::Step>&
     RequireVerdict(port, v, v.result == 0 ? 1 : 0, got, op);
 }
 
-oracle::Verdict RunResultOp(const memport::MemoryPort& port, const std::vector<oracle::Step>& steps,
-                            BoardResult got, const char* op) {
+oracle::Verdict RunResultOp(const memport::MemoryPort& port, const std::vector<oracle::Step>& steps, BoardResult got,
+                            const char* op) {
     RequireAllowedResult(got);
     oracle::Verdict v = oracle::Judge(port.Log(), steps);
     RequireVerdict(port, v, v.result, got, op);
@@ -116,64 +115,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using oracle::Byte;
     const HANDLE handle = memport::MemoryPort::kHandle;
     switch (in.Byte() % 6) {
-    case 0: {  // the text overload; lines may hold NULs and exceed 40 bytes
-        const std::string line1 = in.Bytes(in.Byte() % 64);
-        const std::string line2 = in.Bytes(in.Byte() % 64);
-        memport::MemoryPort port(ReadScript(in));
-        const BOOL got = UpdateLcd(handle, std::string_view(line1), std::string_view(line2));
-        RunBoolOp(port, oracle::LcdSteps(line1, line2, false), got, "UpdateLcd");
-        break;
-    }
-    case 1: {  // lines fetched on demand, as the dialog does
-        const std::string lines[2] = {in.Bytes(in.Byte() % 64), in.Bytes(in.Byte() % 64)};
-        memport::MemoryPort port(ReadScript(in));
-        const BOOL got = UpdateLcd(handle, [&](int line) {
-            port.NoteLineFetched(line);
-            return lines[line == 0 ? 0 : 1];
-        });
-        RunBoolOp(port, oracle::LcdSteps(lines[0], lines[1], true), got, "UpdateLcd(source)");
-        break;
-    }
-    case 2: {
-        const std::uint8_t flags = in.Byte();
-        const bool checked[4] = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
-        const bool open = (flags & 0x10) == 0;
-        memport::MemoryPort port(ReadScript(in));
-        const BOOL got = UpdateOutputs(open ? handle : INVALID_HANDLE_VALUE,
-                                       {checked[0], checked[1], checked[2], checked[3]});
-        std::vector<oracle::Step> steps;
-        if (open) steps = {Byte(0xDD), Byte(oracle::ExpectedOutputByte(checked))};
-        RunBoolOp(port, steps, got, "UpdateOutputs");
-        break;
-    }
-    case 3: {
-        const std::uint8_t channel = in.Byte();
-        memport::MemoryPort port(ReadScript(in));
-        constexpr std::uint32_t kUntouched = 0xDEADBEEF;
-        std::uint32_t sample = kUntouched;
-        const BoardResult got = ReadAdc(handle, channel, sample);
-        const std::vector<oracle::Step> steps{Byte(0xD3), Byte(channel), {oracle::Step::Kind::AdcData}};
-        const oracle::Verdict v = RunResultOp(port, steps, got, "ReadAdc");
-        if (got == BOARD_OK) {
-            Require(v.sample.has_value() && sample == *v.sample, "ReadAdc: sample is not low + 256 * high");
-        } else {
-            Require(sample == kUntouched, "ReadAdc: sample written on failure");
+        case 0: {  // the text overload; lines may hold NULs and exceed 40 bytes
+            const std::string line1 = in.Bytes(in.Byte() % 64);
+            const std::string line2 = in.Bytes(in.Byte() % 64);
+            memport::MemoryPort port(ReadScript(in));
+            const BOOL got = UpdateLcd(handle, std::string_view(line1), std::string_view(line2));
+            RunBoolOp(port, oracle::LcdSteps(line1, line2, false), got, "UpdateLcd");
+            break;
         }
-        break;
-    }
-    case 4: {
-        const std::uint8_t value = in.Byte();
-        memport::MemoryPort port(ReadScript(in));
-        RunResultOp(port, {Byte(value)}, SendByte(handle, value), "SendByte");
-        break;
-    }
-    case 5: {
-        const std::uint8_t command = in.Byte();
-        const std::uint8_t operand = in.Byte();
-        memport::MemoryPort port(ReadScript(in));
-        RunResultOp(port, {Byte(command), Byte(operand)}, SendCommand(handle, command, operand), "SendCommand");
-        break;
-    }
+        case 1: {  // lines fetched on demand, as the dialog does
+            const std::string lines[2] = {in.Bytes(in.Byte() % 64), in.Bytes(in.Byte() % 64)};
+            memport::MemoryPort port(ReadScript(in));
+            const BOOL got = UpdateLcd(handle, [&](int line) {
+                port.NoteLineFetched(line);
+                return lines[line == 0 ? 0 : 1];
+            });
+            RunBoolOp(port, oracle::LcdSteps(lines[0], lines[1], true), got, "UpdateLcd(source)");
+            break;
+        }
+        case 2: {
+            const std::uint8_t flags = in.Byte();
+            const bool checked[4] = {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+            const bool open = (flags & 0x10) == 0;
+            memport::MemoryPort port(ReadScript(in));
+            const BOOL got =
+                UpdateOutputs(open ? handle : INVALID_HANDLE_VALUE, {checked[0], checked[1], checked[2], checked[3]});
+            std::vector<oracle::Step> steps;
+            if (open) steps = {Byte(0xDD), Byte(oracle::ExpectedOutputByte(checked))};
+            RunBoolOp(port, steps, got, "UpdateOutputs");
+            break;
+        }
+        case 3: {
+            const std::uint8_t channel = in.Byte();
+            memport::MemoryPort port(ReadScript(in));
+            constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+            std::uint32_t sample = kUntouched;
+            const BoardResult got = ReadAdc(handle, channel, sample);
+            const std::vector<oracle::Step> steps{Byte(0xD3), Byte(channel), {oracle::Step::Kind::AdcData}};
+            const oracle::Verdict v = RunResultOp(port, steps, got, "ReadAdc");
+            if (got == BOARD_OK) {
+                Require(v.sample.has_value() && sample == *v.sample, "ReadAdc: sample is not low + 256 * high");
+            } else {
+                Require(sample == kUntouched, "ReadAdc: sample written on failure");
+            }
+            break;
+        }
+        case 4: {
+            const std::uint8_t value = in.Byte();
+            memport::MemoryPort port(ReadScript(in));
+            RunResultOp(port, {Byte(value)}, SendByte(handle, value), "SendByte");
+            break;
+        }
+        case 5: {
+            const std::uint8_t command = in.Byte();
+            const std::uint8_t operand = in.Byte();
+            memport::MemoryPort port(ReadScript(in));
+            RunResultOp(port, {Byte(command), Byte(operand)}, SendCommand(handle, command, operand), "SendCommand");
+            break;
+        }
     }
     return 0;
 }

@@ -10,9 +10,7 @@ namespace {
 MemoryPort* current = nullptr;
 }
 
-MemoryPort::MemoryPort(Script script) : script_(std::move(script)), pending_(script_.waiting) {
-    current = this;
-}
+MemoryPort::MemoryPort(Script script) : script_(std::move(script)), pending_(script_.waiting) { current = this; }
 
 MemoryPort::~MemoryPort() { current = nullptr; }
 

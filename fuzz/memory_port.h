@@ -15,10 +15,10 @@ struct Event {
     enum class Kind { Discard, Write, Read, LineFetched };
     explicit Event(Kind k) : kind(k) {}
     Kind kind;
-    std::uint8_t byte = 0;            // Write: the byte; LineFetched: the line
-    std::size_t requested = 0;        // Read
-    std::vector<std::uint8_t> data;   // Read: what it delivered
-    bool failed = false;              // Write, Read: the call reported failure
+    std::uint8_t byte = 0;           // Write: the byte; LineFetched: the line
+    std::size_t requested = 0;       // Read
+    std::vector<std::uint8_t> data;  // Read: what it delivered
+    bool failed = false;             // Write, Read: the call reported failure
 };
 
 struct Script {

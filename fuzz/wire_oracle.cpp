@@ -27,12 +27,12 @@ public:
             if (r->failed) return Stop(v, kIoError);
             if (r->data.size() != 1) return Stop(v, kNoReply);
             switch (r->data[0]) {
-            case 0xFA: return true;
-            case 0xF1: return Stop(v, kRejected);
-            case 0xFE:
-                if (sends == 2) return Stop(v, kNoReply);
-                continue;
-            default: return Stop(v, kNoReply);
+                case 0xFA: return true;
+                case 0xF1: return Stop(v, kRejected);
+                case 0xFE:
+                    if (sends == 2) return Stop(v, kNoReply);
+                    continue;
+                default: return Stop(v, kNoReply);
             }
         }
     }
@@ -93,16 +93,16 @@ Verdict Judge(const std::vector<Event>& log, const std::vector<Step>& steps) {
     bool fetchedEarly = false;
     for (const Step& step : steps) {
         switch (step.kind) {
-        case Step::Kind::Byte: going = walk.SendOne(step.value, v); break;
-        case Step::Kind::FetchLine: going = walk.FetchLine(step.value, v); break;
-        case Step::Kind::FetchLineEarly:
-            fetchedEarly = walk.NextIs(Event::Kind::LineFetched);
-            if (fetchedEarly) going = walk.FetchLine(step.value, v);
-            break;
-        case Step::Kind::FetchLineLate:
-            if (!fetchedEarly) going = walk.FetchLine(step.value, v);
-            break;
-        case Step::Kind::AdcData: going = walk.AdcData(v); break;
+            case Step::Kind::Byte: going = walk.SendOne(step.value, v); break;
+            case Step::Kind::FetchLine: going = walk.FetchLine(step.value, v); break;
+            case Step::Kind::FetchLineEarly:
+                fetchedEarly = walk.NextIs(Event::Kind::LineFetched);
+                if (fetchedEarly) going = walk.FetchLine(step.value, v);
+                break;
+            case Step::Kind::FetchLineLate:
+                if (!fetchedEarly) going = walk.FetchLine(step.value, v);
+                break;
+            case Step::Kind::AdcData: going = walk.AdcData(v); break;
         }
         if (!going) break;
     }

@@ -25,16 +25,13 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_PO7, K::AutoCheckBox, "D1(PO7)", 134, 152, 36, 12, 0},
     {kNoId, K::GroupBox, "ポート出力", 12, 102, 168, 68, 0},
     {kNoId, K::StaticText,
-     "下のチェックボックスでPO4～PO7を制御します。\n\nチェックしたビットと対応するLEDが点灯します。",
-     20, 116, 152, 32, 0},
-    {IDC_LCD_TEXT, K::Edit, "", 38, 70, 82, 20,
-     kMultiLine | kAutoHScroll},
+     "下のチェックボックスでPO4～PO7を制御します。\n\nチェックしたビットと対応するLEDが点灯します。", 20, 116, 152, 32,
+     0},
+    {IDC_LCD_TEXT, K::Edit, "", 38, 70, 82, 20, kMultiLine | kAutoHScroll},
     {kNoId, K::GroupBox, "ADC", 194, 102, 94, 68, 0},
     {kNoId, K::StaticText, "℃", 252, 150, 10, 14, kVCenter},
-    {kNoId, K::StaticText, "サーミスタで読み取った、\nおよその気温を表示します。", 200, 116, 82, 30,
-     0},
-    {IDC_TEMPERATURE, K::Edit, "", 222, 150, 26, 12,
-     kReadOnly | kRight | kAutoHScroll},
+    {kNoId, K::StaticText, "サーミスタで読み取った、\nおよその気温を表示します。", 200, 116, 82, 30, 0},
+    {IDC_TEMPERATURE, K::Edit, "", 222, 150, 26, 12, kReadOnly | kRight | kAutoHScroll},
     {IDC_CONNECT, K::PushButton, "接続", 184, 180, 50, 14, 0},
     {IDC_APPLY, K::PushButton, "適用", 122, 76, 30, 14, kDisabled},
     {kNoId, K::GroupBox, "LCD", 12, 8, 168, 90, 0},
@@ -51,14 +48,13 @@ constexpr ControlTemplate kAboutControls[] = {
     {IDOK, K::DefPushButton, "OK", 178, 7, 50, 14, 0},
 };
 
-constexpr std::array<const char*, 9> kPorts{"COM1", "COM2", "COM3", "COM4", "COM5",
-                                            "COM6", "COM7", "COM8", "COM9"};
+constexpr std::array<const char*, 9> kPorts{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
 constexpr std::array<const char*, 6> kSpeeds{"4800", "9600", "14400", "19200", "38400", "57600"};
 
 }  // namespace
 
 const DialogTemplate kMainDialog{IDD_MAIN, 0, 0, 302, 201, "Pelidrome", kDialogFont, 9, kMainControls};
-const DialogTemplate kAboutDialog{IDD_ABOUTBOX, 0, 0, 235, 55, "Pelidromeのﾊﾞｰｼﾞｮﾝ情報", kDialogFont, 9,
+const DialogTemplate kAboutDialog{IDD_ABOUTBOX,  0, 0, 235, 55, "Pelidromeのﾊﾞｰｼﾞｮﾝ情報", kDialogFont, 9,
                                   kAboutControls};
 
 const std::span<const char* const> kPortEntries{kPorts};

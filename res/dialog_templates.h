@@ -21,8 +21,8 @@ enum class ControlKind {
 // dialog's key handling.
 enum ControlStyle : unsigned {
     kDisabled = 1u << 0,
-    kVCenter = 1u << 1,     // static text centred vertically in its box
-    kNoPrefix = 1u << 2,    // static text: '&' is shown, not an access key
+    kVCenter = 1u << 1,   // static text centred vertically in its box
+    kNoPrefix = 1u << 2,  // static text: '&' is shown, not an access key
     kMultiLine = 1u << 3,
     kAutoHScroll = 1u << 4,
     kReadOnly = 1u << 5,

@@ -45,17 +45,12 @@ std::vector<std::uint8_t> BoardModel::Feed(std::uint8_t byte) {
         return {ACK_ACCEPTED};
     }
     switch (byte) {
-        case CMD_LCD_START:
-            lcd_.Instruction(0x01);
-            return {ACK_ACCEPTED};
+        case CMD_LCD_START: lcd_.Instruction(0x01); return {ACK_ACCEPTED};
         case CMD_READ_ADC:
         case CMD_LCD_INSTRUCTION:
         case CMD_LCD_CHAR:
-        case CMD_WRITE_PORT:
-            pending_ = byte;
-            return {ACK_ACCEPTED};
-        default:
-            return {ACK_REJECTED};
+        case CMD_WRITE_PORT: pending_ = byte; return {ACK_ACCEPTED};
+        default: return {ACK_REJECTED};
     }
 }
 

@@ -21,8 +21,8 @@ std::string Utf8(char32_t c) {
 // 0xE0-0xFF. Letters with descenders (g j p q y) have no code point of
 // their own and are shown as the plain letter.
 constexpr const char* kHighRow[32] = {
-    "α", "ä", "β", "ε", "μ", "σ", "ρ", "g", "√", "⁻¹", "j", "ˣ", "¢", "£", "ñ", "ö",
-    "p", "q", "θ", "∞", "Ω", "ü", "Σ", "π", "x̄", "y", "千", "万", "円", "÷", " ", "█",
+    "α", "ä", "β", "ε", "μ", "σ", "ρ", "g", "√", "⁻¹", "j",  "ˣ",  "¢",  "£", "ñ", "ö",
+    "p", "q", "θ", "∞", "Ω", "ü", "Σ", "π", "x̄", "y",  "千", "万", "円", "÷", " ", "█",
 };
 
 }  // namespace

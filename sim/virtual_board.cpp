@@ -70,7 +70,7 @@ struct VirtualBoard::Impl {
     std::size_t received = 0;
     Listener listener;
     std::optional<PortRegistration> registration;
-    int registeredAs = 0;  // the n of COMn
+    int registeredAs = 0;            // the n of COMn
     bool exclusiveCheckDue = false;  // the program's last open closed
 
     OpenWatch opens;
@@ -283,7 +283,8 @@ struct VirtualBoard::Impl {
             const auto t = Clock::now();
             if (w > 0) {
                 for (ssize_t i = 0; i < w; ++i)
-                    trace.push_back({t, TraceEntry::Direction::ToProgram, p.bytes[p.done + static_cast<std::size_t>(i)]});
+                    trace.push_back(
+                        {t, TraceEntry::Direction::ToProgram, p.bytes[p.done + static_cast<std::size_t>(i)]});
                 p.done += static_cast<std::size_t>(w);
                 *traced = true;
             }
@@ -345,7 +346,8 @@ struct VirtualBoard::Impl {
             std::vector<OpenWatch::Event> openEvents;
             if (r > 0 && (fds[1].revents & POLLIN)) openEvents = opens.Read();
             ssize_t n = 0;
-            if (r > 0 && nfds == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) n = read(fds[2].fd, buf, sizeof buf);
+            if (r > 0 && nfds == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
+                n = read(fds[2].fd, buf, sizeof buf);
             const auto t = Clock::now();
             lk.lock();
             if (master >= 0) OnOpens(openEvents, t, n > 0);

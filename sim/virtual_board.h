@@ -77,11 +77,11 @@ struct LineSettings {
     int dataBits = 0;
     bool parityEnabled = false;  // as requested; a pty may drop PARENB
     bool parityOdd = false;
-    bool parityCheck = false;    // INPCK
+    bool parityCheck = false;  // INPCK
     bool twoStopBits = false;
-    bool xonXoffOut = false;     // IXON
-    bool xonXoffIn = false;      // IXOFF
-    bool raw = false;            // no ICANON, ECHO, ISIG, IEXTEN, OPOST, ICRNL/INLCR/IGNCR
+    bool xonXoffOut = false;  // IXON
+    bool xonXoffIn = false;   // IXOFF
+    bool raw = false;         // no ICANON, ECHO, ISIG, IEXTEN, OPOST, ICRNL/INLCR/IGNCR
     bool clocal = false;
     bool cread = false;
 };
@@ -98,28 +98,28 @@ struct LineEvent {
 // Where the line stands now.
 struct LineStatus {
     bool pluggedIn = true;
-    bool programOpen = false;     // the program has the port open
-    bool everOpened = false;      // since the line was last plugged in
+    bool programOpen = false;                                      // the program has the port open
+    bool everOpened = false;                                       // since the line was last plugged in
     std::chrono::steady_clock::time_point openedAt{}, closedAt{};  // the last of each
 };
 
 // What the board shows, for the terminal output and the board window.
 struct BoardState {
-    std::string ddram;            // 128 bytes of display RAM
-    std::string line1, line2;     // the 16 visible characters of each line
+    std::string ddram;         // 128 bytes of display RAM
+    std::string line1, line2;  // the 16 visible characters of each line
     std::uint8_t addressCounter = 0;
-    int displayShift = 0;         // columns the visible window has moved right
+    int displayShift = 0;  // columns the visible window has moved right
     bool displayOn = false, cursorOn = false, blinkOn = false;
     std::uint8_t outputs = 0xF0;  // last byte latched by 0xDD
     double temperature = 25.0;
-    std::uint16_t sample = 0;     // what channel 0 reads now
+    std::uint16_t sample = 0;  // what channel 0 reads now
 };
 
 class VirtualBoard {
 public:
     struct Options {
         double temperature = 25.0;
-        bool pacing = false;      // delay replies by the configured speed's wire time
+        bool pacing = false;  // delay replies by the configured speed's wire time
     };
 
     // Creates a fresh pty and starts answering. nullptr, with errno set, when
@@ -164,7 +164,7 @@ public:
     std::vector<std::uint8_t> Sent() const;      // bytes to the program only
     void ClearTrace();
     std::vector<TraceEntry> TakeTrace();  // Trace() and ClearTrace() in one step
-    std::size_t ReceivedCount() const;  // since Create; ClearTrace keeps it
+    std::size_t ReceivedCount() const;    // since Create; ClearTrace keeps it
 
     // Blocks until at least n bytes have been received in all, or timeout.
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;

@@ -32,7 +32,8 @@ wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 // The wall-clock time of a steady-clock instant.
 wxString ClockTime(std::chrono::steady_clock::time_point t) {
     const auto ago = std::chrono::steady_clock::now() - t;
-    const auto wall = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(ago);
+    const auto wall =
+        std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(ago);
     return wxDateTime(std::chrono::system_clock::to_time_t(wall)).FormatISOTime();
 }
 
@@ -51,8 +52,10 @@ wxString DescribeLine(const LineStatus& line, const LineSettings& settings, cons
     if (!line.pluggedIn)
         return "Unplugged: the program gets an I/O error on every read and write.\nPlug in gives " + port +
                " a new line.";
-    if (!line.everOpened) return "Not opened yet: the program has not opened " + port + ".\nIts settings show here once it does.";
-    if (line.programOpen) return "Opened by the program at " + ClockTime(line.openedAt) + ".\n" + DescribeSettings(settings);
+    if (!line.everOpened)
+        return "Not opened yet: the program has not opened " + port + ".\nIts settings show here once it does.";
+    if (line.programOpen)
+        return "Opened by the program at " + ClockTime(line.openedAt) + ".\n" + DescribeSettings(settings);
     return "Closed by the program at " + ClockTime(line.closedAt) + "; it had set\n" + DescribeSettings(settings);
 }
 
@@ -151,15 +154,16 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     column->Add(lcdText_, 0, wxEXPAND | wxBOTTOM, 6);
 
-    auto* outputs = new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs (an LED lights when the program sets its pin to 0)");
+    auto* outputs =
+        new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs (an LED lights when the program sets its pin to 0)");
     leds_ = new LedPanel(outputs->GetStaticBox());
     outputs->Add(leds_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
     column->Add(outputs, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* thermistor = new wxStaticBoxSizer(wxVERTICAL, panel, "Thermistor");
     wxWindow* box = thermistor->GetStaticBox();
-    slider_ = new wxSlider(box, wxID_ANY, 250, kSliderMin, kSliderMax, wxDefaultPosition, wxDefaultSize,
-                           wxSL_HORIZONTAL);
+    slider_ =
+        new wxSlider(box, wxID_ANY, 250, kSliderMin, kSliderMax, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     slider_->SetLineSize(1);
     slider_->SetPageSize(10);
     slider_->Bind(wxEVT_SLIDER, &BoardFrame::OnSlider, this);
@@ -174,8 +178,8 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
 
     const wxString modes[] = {"Answer normally", "Answer nothing", "Refuse every byte (reply F1)",
                               "Ask for every byte twice (reply FE)"};
-    faults_ = new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2,
-                             wxRA_SPECIFY_COLS);
+    faults_ =
+        new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2, wxRA_SPECIFY_COLS);
     faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
     column->Add(faults_, 0, wxEXPAND | wxBOTTOM, 6);
 

@@ -52,8 +52,9 @@ bool TakesOperand(std::uint8_t command) {
 std::string LcdInstructionMeaning(std::uint8_t i) {
     if (i & 0x80) return Address(i & 0x7F);
     if (i & 0x40) return "character RAM address " + Hex(i & 0x3F);
-    if (i & 0x20) return std::string("function set: ") + (i & 0x10 ? "8" : "4") + "-bit, " + (i & 0x08 ? "2" : "1") +
-                         " line" + (i & 0x08 ? "s" : "");
+    if (i & 0x20)
+        return std::string("function set: ") + (i & 0x10 ? "8" : "4") + "-bit, " + (i & 0x08 ? "2" : "1") + " line" +
+               (i & 0x08 ? "s" : "");
     if (i & 0x10) return std::string(i & 0x08 ? "display" : "cursor") + " moves " + (i & 0x04 ? "right" : "left");
     if (i & 0x08) {
         if (!(i & 0x04)) return "display off";

@@ -42,8 +42,9 @@ wxFont GlyphFont() {
 
 LcdPanel::LcdPanel(wxWindow* parent) : blinkTimer_(this) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    const wxSize size(2 * (kBezel + kGlassMargin) + LcdCells::kColumns * kCellWidth + (LcdCells::kColumns - 1) * kCellGap,
-                      2 * (kBezel + kGlassMargin) + LcdCells::kRows * kCellHeight + kRowGap);
+    const wxSize size(
+        2 * (kBezel + kGlassMargin) + LcdCells::kColumns * kCellWidth + (LcdCells::kColumns - 1) * kCellGap,
+        2 * (kBezel + kGlassMargin) + LcdCells::kRows * kCellHeight + kRowGap);
     Create(parent, wxID_ANY, wxDefaultPosition, size);
     SetMinSize(size);
     font_ = GlyphFont();
@@ -55,12 +56,11 @@ void LcdPanel::SetState(const BoardState& state) {
     LcdCells cells = VisibleCells(state);
     if (cells.blink && !blinkTimer_.IsRunning()) blinkTimer_.Start(410);  // the module's blink period
     if (!cells.blink) blinkTimer_.Stop();
-    const bool changed = cells.glyphs != cells_.glyphs || cells.cursor.has_value() != cells_.cursor.has_value() ||
-                         (cells.cursor && (cells.cursor->row != cells_.cursor->row ||
-                                           cells.cursor->column != cells_.cursor->column)) ||
-                         cells.blink.has_value() != cells_.blink.has_value() ||
-                         (cells.blink && (cells.blink->row != cells_.blink->row ||
-                                          cells.blink->column != cells_.blink->column));
+    const bool changed =
+        cells.glyphs != cells_.glyphs || cells.cursor.has_value() != cells_.cursor.has_value() ||
+        (cells.cursor && (cells.cursor->row != cells_.cursor->row || cells.cursor->column != cells_.cursor->column)) ||
+        cells.blink.has_value() != cells_.blink.has_value() ||
+        (cells.blink && (cells.blink->row != cells_.blink->row || cells.blink->column != cells_.blink->column));
     cells_ = std::move(cells);
     if (changed) Refresh(false);
 }

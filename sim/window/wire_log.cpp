@@ -160,8 +160,10 @@ void WireLog::FromBoard(std::uint8_t byte, Clock::time_point t) {
             break;
         case Stage::AdcData:
             e.data.push_back(byte);
-            if (e.data.size() == 2) Finish(AdcMeaning(e.operand, static_cast<std::uint16_t>(e.data[0] | e.data[1] << 8)));
-            else Show(e, CommandMeaning(e.command, e.operand) + " …");
+            if (e.data.size() == 2)
+                Finish(AdcMeaning(e.operand, static_cast<std::uint16_t>(e.data[0] | e.data[1] << 8)));
+            else
+                Show(e, CommandMeaning(e.command, e.operand) + " …");
             break;
         case Stage::OperandNext: break;
     }
@@ -177,9 +179,13 @@ void WireLog::OnLineEvent(const LineEvent& event) {
             AddRow(event.time, {}, {}, "The program opened the port");
             break;
         case LineEvent::Kind::ProgramClosed: AddRow(event.time, {}, {}, "The program closed the port"); break;
-        case LineEvent::Kind::Unplugged: AddRow(event.time, {}, {}, "Unplugged: the program's reads and writes fail"); break;
+        case LineEvent::Kind::Unplugged:
+            AddRow(event.time, {}, {}, "Unplugged: the program's reads and writes fail");
+            break;
         case LineEvent::Kind::PluggedIn: AddRow(event.time, {}, {}, "Plugged in: the port can be opened again"); break;
-        case LineEvent::Kind::ExclusiveReleased: AddRow(event.time, {}, {}, "The program left the port locked: unlocked"); break;
+        case LineEvent::Kind::ExclusiveReleased:
+            AddRow(event.time, {}, {}, "The program left the port locked: unlocked");
+            break;
     }
 }
 

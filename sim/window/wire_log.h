@@ -23,10 +23,10 @@ public:
     explicit WireLog(Clock::time_point start, std::size_t limit = kDefaultLimit) : base_(start), limit_(limit) {}
 
     struct Row {
-        std::string time;      // seconds since the port was opened, "12.345678"
-        std::string sent;      // what the PC sent, "D9 41"
-        std::string answered;  // what the board answered, "FA FA"
-        std::string meaning;   // "LCD char 'A' (41)"
+        std::string time;          // seconds since the port was opened, "12.345678"
+        std::string sent;          // what the PC sent, "D9 41"
+        std::string answered;      // what the board answered, "FA FA"
+        std::string meaning;       // "LCD char 'A' (41)"
         std::string Text() const;  // the row as a line of the saved file
     };
     static std::string HeaderText();
@@ -72,7 +72,7 @@ private:
     std::deque<Row> rows_;
     std::optional<Exchange> open_;
     std::optional<std::uint8_t> resendOperandOf_;  // the operand was asked for again
-    std::optional<std::size_t> unaskedRow_;         // collecting bytes nobody asked for
+    std::optional<std::size_t> unaskedRow_;        // collecting bytes nobody asked for
     std::size_t unaskedCount_ = 0;
 };
 

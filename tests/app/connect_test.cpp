@@ -64,11 +64,17 @@ TEST(Connect, SendsTheBoxTextAsCodePage932Lines) {
         {"empty box", "", "", ""},
         {"empty first line", "\nsecond", "", "second"},
         {"third line never sent", "a\nb\nc", "a", "b"},
-        {"best fit, and one ? for an emoji", "a\xC3\xA9\xF0\x9F\x98\x80" "b", "ae?b", ""},
-        {"yen sign", "\xC2\xA5" "5", "\\5", ""},
+        {"best fit, and one ? for an emoji",
+         "a\xC3\xA9\xF0\x9F\x98\x80"
+         "b",
+         "ae?b", ""},
+        {"yen sign",
+         "\xC2\xA5"
+         "5",
+         "\\5", ""},
         {"lone CR stays in its line", "ab\rcd\nef", "ab\rcd", "ef"},
-        {"double-byte character cut at byte 40",
-         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xE3\x81\x82", std::string(39, 'a') + "\x82", ""},
+        {"double-byte character cut at byte 40", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xE3\x81\x82",
+         std::string(39, 'a') + "\x82", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,4 @@ void Click(wxWindow* control) {
     control->ProcessWindowEvent(event);
 }
 
-wxString ExpectedCaption() {
-    return wxString(std::filesystem::read_symlink("/proc/self/exe").stem().string());
-}
+wxString ExpectedCaption() { return wxString(std::filesystem::read_symlink("/proc/self/exe").stem().string()); }

@@ -49,9 +49,9 @@ public:
     ~DialogCatcher() override { Unregister(); }
 
     std::vector<ShownMessage> messages;
-    std::function<void()> onMessage;                   // runs while the box would be open
-    std::function<void(wxDialog&)> onOtherDialog;      // runs inside the dialog's loop
-    std::vector<wxString> otherDialogs;                // class names
+    std::function<void()> onMessage;               // runs while the box would be open
+    std::function<void(wxDialog&)> onOtherDialog;  // runs inside the dialog's loop
+    std::vector<wxString> otherDialogs;            // class names
     int realMessageBoxes = 0;
     bool watchdogFired = false;
 

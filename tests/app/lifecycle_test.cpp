@@ -30,7 +30,8 @@ namespace {
 
 // Types a key into `target` (or into whatever has the focus when `target` is
 // a top-level window), then processes events until `done` or a second passed.
-void TypeKey(wxWindow* target, int key, const std::function<bool()>& done = [] { return false; }) {
+void TypeKey(
+    wxWindow* target, int key, const std::function<bool()>& done = [] { return false; }) {
     if (!target->IsTopLevel()) {
         target->SetFocus();
         EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == target; }, 3s)) << "no focus";
@@ -73,7 +74,7 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
     AppRig rig;
     CAboutDialog about;
     const std::pair<wxDialog*, const res::DialogTemplate*> dialogs[] = {{rig.dialog, &res::kMainDialog},
-                                                                       {&about, &res::kAboutDialog}};
+                                                                        {&about, &res::kAboutDialog}};
     for (const auto& [dialog, dialogTemplate] : dialogs) {
         SCOPED_TRACE(dialogTemplate->caption);
         dialog->Show();
@@ -96,7 +97,8 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
             if (item.kind != res::ControlKind::StaticText) {
                 EXPECT_EQ(rect.y, origin.y);
             }
-            if (!dynamic_cast<const wxStaticText*>(child) && !dynamic_cast<const wxTextCtrl*>(child)) {  // text may scroll
+            if (!dynamic_cast<const wxStaticText*>(child) &&
+                !dynamic_cast<const wxTextCtrl*>(child)) {  // text may scroll
                 EXPECT_LE(child->GetBestSize().y, rect.height);
                 // A closed list may cut a long device path, as on Windows.
                 if (!dynamic_cast<const wxChoice*>(child)) {

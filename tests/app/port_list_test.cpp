@@ -210,8 +210,9 @@ TEST(PortList, FailedConnectKeepsTheBoxAndExplainsOnStderr) {
     ASSERT_EQ(catcher.messages.size(), 1u);
     EXPECT_EQ(catcher.messages[0].text, kOpenFailed);
     EXPECT_EQ(catcher.messages[0].caption, ExpectedCaption());
-    const std::string expected = "Pelidrome: cannot open \"COM5\" (/dev/ttyS4): No such file or directory; ports here: COM1 (" +
-                                 rig.board->SlavePath() + ")";
+    const std::string expected =
+        "Pelidrome: cannot open \"COM5\" (/dev/ttyS4): No such file or directory; ports here: COM1 (" +
+        rig.board->SlavePath() + ")";
     EXPECT_EQ(written.rfind(expected, 0), 0u) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
 }

@@ -107,8 +107,7 @@ TEST(Program, ShowsItsWindowAndConnectClickReachesTheBoard) {
         }
         ASSERT_GT(width, 0) << geometry;
         const int x = (184 + 25) * width / 302, y = (180 + 7) * height / 201;
-        Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-            " click 1");
+        Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
         EXPECT_TRUE(WaitFor([&] { return ReadFile(boardLog).find(res::kGreetingLine2) != std::string::npos; }, 10s))
             << ReadFile(boardLog);
         EXPECT_NE(ReadFile(boardLog).find(res::kGreetingLine1), std::string::npos);

@@ -55,7 +55,6 @@ std::optional<Clock::duration> TimeUntil(const std::function<bool()>& done, Cloc
     return Clock::now() - from;
 }
 
-
 // Where the program's controls are: the same dialog, built here unshown.
 struct Layout {
     ScreenRect connect, apply, exit, lcd, temperature;
@@ -326,8 +325,8 @@ TEST_P(FallsSilentAfterConnect, TemperatureClearsTypingShowsApplyWarnsAndTheProg
     ASSERT_TRUE(WaitForNextPoll());
     const Clock::time_point typed = Clock::now();
     for (int i = 0; i < 3; ++i) screen_.Key("W");
-    const auto drawn = TimeUntil([&] { return screen_.Grab(At(layout_.lcd)).DarkPixels() > textBefore + 40; },
-                                 10s, typed);
+    const auto drawn =
+        TimeUntil([&] { return screen_.Grab(At(layout_.lcd)).DarkPixels() > textBefore + 40; }, 10s, typed);
     ASSERT_TRUE(drawn) << "typed text not drawn";
     Report("text typed during a poll drawn", *drawn);
     EXPECT_LE(*drawn, kWithinOneExchange);
@@ -395,8 +394,8 @@ TEST_F(ResponsivenessTest, AnsweringBoardKeepsTheRhythmAndTheScreenCurrent) {
     const std::size_t textBefore = screen_.Grab(At(layout_.lcd)).DarkPixels();
     const Clock::time_point typed = Clock::now();
     for (int i = 0; i < 3; ++i) screen_.Key("W");
-    const auto drawn = TimeUntil([&] { return screen_.Grab(At(layout_.lcd)).DarkPixels() > textBefore + 40; },
-                                 10s, typed);
+    const auto drawn =
+        TimeUntil([&] { return screen_.Grab(At(layout_.lcd)).DarkPixels() > textBefore + 40; }, 10s, typed);
     ASSERT_TRUE(drawn) << "typed text not drawn";
     Report("answering board: typed text drawn", *drawn);
     EXPECT_LE(*drawn, kSlack);

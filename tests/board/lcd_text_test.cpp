@@ -60,7 +60,9 @@ TEST(LcdText, LinesSplitAtLineFeedsAndAreCutAtTheLimit) {
         {"lone CR stays in the line", U"ab\rcd", {{"ab\rcd", false, false}}},
         {"trailing break", U"ab\n", {{"ab", false, false}, {"", false, false}}},
         {"exactly the limit", std::u32string(LCD_LINE_MAX, U'x'), {{forty, false, false}}},
-        {"over the limit", std::u32string(LCD_LINE_MAX + 1, U'x') + U"\nok", {{forty, false, true}, {"ok", false, false}}},
+        {"over the limit",
+         std::u32string(LCD_LINE_MAX + 1, U'x') + U"\nok",
+         {{forty, false, true}, {"ok", false, false}}},
         {"double-byte character cut in two",
          std::u32string(LCD_LINE_MAX - 1, U'a') + U"あ",
          {{std::string(LCD_LINE_MAX - 1, 'a') + "\x82", false, true}}},
@@ -87,8 +89,14 @@ TEST(LcdText, DecodesUtf8AndWideTextToCodePoints) {
     };
     const Case cases[] = {
         {"ASCII and two to four bytes", "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", U"aéあ😀"},
-        {"truncated sequence", "\xE3\x81" "a", U"\uFFFDa"},
-        {"stray continuation byte", "\x80" "a", U"\uFFFDa"},
+        {"truncated sequence",
+         "\xE3\x81"
+         "a",
+         U"\uFFFDa"},
+        {"stray continuation byte",
+         "\x80"
+         "a",
+         U"\uFFFDa"},
         {"overlong form", "\xC0\xAF", U"\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD"},

@@ -243,7 +243,8 @@ TEST_F(PortDiagnosisTest, ByIdNameTellsAdaptersApart) {
 
     // Listed by their stable names, opened through them.
     std::vector<std::string> listed;
-    for (const DiscoveredPort& p : DiscoverPorts(DeviceDirectories{dir, false})) listed.push_back(p.name + "=" + p.label);
+    for (const DiscoveredPort& p : DiscoverPorts(DeviceDirectories{dir, false}))
+        listed.push_back(p.name + "=" + p.label);
     EXPECT_EQ(listed, (std::vector<std::string>{a + "=" + DeviceLabel(first.slavePath, a),
                                                 b + "=" + DeviceLabel(second.slavePath, b)}));
     EXPECT_EQ(DeviceLabel(first.slavePath, a), BaseName(a).substr(4) + " (" + first.slavePath.substr(5) + ")");

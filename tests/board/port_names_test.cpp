@@ -28,8 +28,10 @@ protected:
         dir_ = runtime_ + "/pelidrome";
     }
     void TearDown() override {
-        if (hadOld_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
+        if (hadOld_)
+            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         fs::remove_all(runtime_);
     }
     void MakeDir(mode_t mode) {
@@ -52,9 +54,15 @@ TEST_F(PortNamesTest, DirectoryFollowsXdgRuntimeDir) {
 
 TEST_F(PortNamesTest, NamesWithoutMappingFollowTheDeviceConvention) {
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyS0"},        {"COM9", "/dev/ttyS8"},   {"COM12", "/dev/ttyS11"},
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"COM0", "COM0"},      {"COM01", "COM01"},
-        {"COMx", "COMx"},              {"com1", "com1"},         {"", ""},
+        {"COM1", "/dev/ttyS0"},
+        {"COM9", "/dev/ttyS8"},
+        {"COM12", "/dev/ttyS11"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"COM0", "COM0"},
+        {"COM01", "COM01"},
+        {"COMx", "COMx"},
+        {"com1", "com1"},
+        {"", ""},
         {"COM1/../x", "COM1/../x"},
     };
     for (const auto& [name, resolved] : cases) EXPECT_EQ(ResolvePortName(name), resolved) << name;
@@ -71,7 +79,7 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     killed.Die();
     Map("COM3", reused.slavePath);  // no lock at all, and a pty
     Map("COM4", "/dev/pts/nonexistent-999");
-    Map("COM5", "/dev/null");       // the user's own mappings
+    Map("COM5", "/dev/null");  // the user's own mappings
     std::ofstream(dir_ + "/COM6") << "not a link";
     Map("COM9", "/dev/serial/by-id/usb-unplugged-if00-port0");
     // A board moving in: locked, the link not yet its own.
@@ -83,10 +91,10 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
         RegistrationState state;
         bool followed;
     } cases[] = {
-        {"COM1", RegistrationState::Live, true},     {"COM2", RegistrationState::Stale, false},
-        {"COM3", RegistrationState::Stale, false},   {"COM4", RegistrationState::Stale, false},
-        {"COM5", RegistrationState::Mapping, true},  {"COM6", RegistrationState::Mapping, true},
-        {"COM7", RegistrationState::Stale, false},   {"COM8", RegistrationState::Absent, false},
+        {"COM1", RegistrationState::Live, true},    {"COM2", RegistrationState::Stale, false},
+        {"COM3", RegistrationState::Stale, false},  {"COM4", RegistrationState::Stale, false},
+        {"COM5", RegistrationState::Mapping, true}, {"COM6", RegistrationState::Mapping, true},
+        {"COM7", RegistrationState::Stale, false},  {"COM8", RegistrationState::Absent, false},
         {"COM9", RegistrationState::Mapping, true},
     };
     for (const auto& c : cases) {

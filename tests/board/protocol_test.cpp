@@ -65,11 +65,12 @@ TEST_F(ProtocolTest, EmptyFirstLineStillAddressesTheSecond) {
 TEST_F(ProtocolTest, LinesAreFetchedInOrderAndCutAtFortyBytes) {
     const std::string longLine(50, 'x');
     std::vector<int> asked;
-    ASSERT_EQ(UpdateLcd(port_, [&](int line) {
-                  asked.push_back(line);
-                  EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
-                  return line == 0 ? longLine : std::string("y");
-              }),
+    ASSERT_EQ(UpdateLcd(port_,
+                        [&](int line) {
+                            asked.push_back(line);
+                            EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
+                            return line == 0 ? longLine : std::string("y");
+                        }),
               1);
     EXPECT_EQ(asked, (std::vector<int>{0, 1}));
     EXPECT_EQ(Received(87), LcdWire(std::string(40, 'x'), "y"));
@@ -105,17 +106,15 @@ TEST_P(CommandFaultTest, ResultAndWire) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CommandFaultTest,
-    ::testing::Values(
-        CommandCase{"Healthy", Fault::At(Kind::Garbage, 99), BOARD_OK, {0xDD, 0x5A}},
-        CommandCase{"RepeatOnceThenAccept", Fault::Repeat(0, 1), BOARD_OK, {0xDD, 0xDD, 0x5A}},
-        CommandCase{"RepeatTwiceGivesUp", Fault::Repeat(0, 2), BOARD_NO_REPLY, {0xDD, 0xDD}},
-        CommandCase{"RepeatOfOperand", Fault::Repeat(1, 1), BOARD_OK, {0xDD, 0x5A, 0x5A}},
-        CommandCase{"RejectCommand", Fault::At(Kind::Reject, 0), BOARD_REJECTED, {0xDD}},
-        CommandCase{"RejectOperand", Fault::At(Kind::Reject, 1), BOARD_REJECTED, {0xDD, 0x5A}},
-        CommandCase{"GarbageReply", Fault::Garbage(0, 0x00), BOARD_NO_REPLY, {0xDD}},
-        CommandCase{"GarbageToOperand", Fault::Garbage(1, 0x41), BOARD_NO_REPLY,
-                    {0xDD, 0x5A}},
-        CommandCase{"HangUp", Fault::At(Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
+    ::testing::Values(CommandCase{"Healthy", Fault::At(Kind::Garbage, 99), BOARD_OK, {0xDD, 0x5A}},
+                      CommandCase{"RepeatOnceThenAccept", Fault::Repeat(0, 1), BOARD_OK, {0xDD, 0xDD, 0x5A}},
+                      CommandCase{"RepeatTwiceGivesUp", Fault::Repeat(0, 2), BOARD_NO_REPLY, {0xDD, 0xDD}},
+                      CommandCase{"RepeatOfOperand", Fault::Repeat(1, 1), BOARD_OK, {0xDD, 0x5A, 0x5A}},
+                      CommandCase{"RejectCommand", Fault::At(Kind::Reject, 0), BOARD_REJECTED, {0xDD}},
+                      CommandCase{"RejectOperand", Fault::At(Kind::Reject, 1), BOARD_REJECTED, {0xDD, 0x5A}},
+                      CommandCase{"GarbageReply", Fault::Garbage(0, 0x00), BOARD_NO_REPLY, {0xDD}},
+                      CommandCase{"GarbageToOperand", Fault::Garbage(1, 0x41), BOARD_NO_REPLY, {0xDD, 0x5A}},
+                      CommandCase{"HangUp", Fault::At(Kind::HangUp, 1), BOARD_IO_ERROR, {0xDD, 0x5A}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {

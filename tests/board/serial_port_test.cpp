@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // Opens path as user nobody in a child; returns the child's errno, 0 on success.
 int OpenAsNobody(const std::string& path) {
     const pid_t child = fork();
@@ -46,7 +45,7 @@ protected:
         ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
     }
     termios SlaveSettings() {
-        termios tio {};
+        termios tio{};
         EXPECT_EQ(tcgetattr(pty_.master, &tio), 0);  // reading the master shows the slave's
         return tio;
     }

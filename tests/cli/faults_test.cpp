@@ -45,20 +45,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"SilenceToTheCommand", {"temp"}, sim::Fault::At(Kind::Silence, 0), 3, {CMD_READ_ADC}, "no reply"},
         FaultCase{"SilenceToTheOperand", {"temp"}, sim::Fault::At(Kind::Silence, 1), 3, kAdcWire, "no reply"},
-        FaultCase{"SilenceMidLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::Silence, 6), 3, Prefix(kAbcdef, 7), "no reply"},
-        FaultCase{"RejectedCommandKeepsItsOperand", {"outputs", "none"}, sim::Fault::At(Kind::Reject, 0), 4,
-                  {CMD_WRITE_PORT}, "rejected"},
-        FaultCase{"RejectedOperand", {"outputs", "none"}, sim::Fault::At(Kind::Reject, 1), 4, {CMD_WRITE_PORT, 0xF0},
+        FaultCase{
+            "SilenceMidLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::Silence, 6), 3, Prefix(kAbcdef, 7), "no reply"},
+        FaultCase{"RejectedCommandKeepsItsOperand",
+                  {"outputs", "none"},
+                  sim::Fault::At(Kind::Reject, 0),
+                  4,
+                  {CMD_WRITE_PORT},
                   "rejected"},
-        FaultCase{"RejectedFifthCharacterStopsTheLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::Reject, 11), 4,
-                  Prefix(kAbcdef, 12), "rejected"},
+        FaultCase{"RejectedOperand",
+                  {"outputs", "none"},
+                  sim::Fault::At(Kind::Reject, 1),
+                  4,
+                  {CMD_WRITE_PORT, 0xF0},
+                  "rejected"},
+        FaultCase{"RejectedFifthCharacterStopsTheLcd",
+                  {"lcd", "abcdef"},
+                  sim::Fault::At(Kind::Reject, 11),
+                  4,
+                  Prefix(kAbcdef, 12),
+                  "rejected"},
         FaultCase{"RepeatAskedTwice", {"temp"}, sim::Fault::Repeat(0, 2), 3, {CMD_READ_ADC, CMD_READ_ADC}, "no reply"},
-        FaultCase{"GarbageReply", {"lcd", "abcdef"}, sim::Fault::Garbage(2, 0x00), 3, Prefix(kAbcdef, 3),
-                  "unexpected reply"},
+        FaultCase{
+            "GarbageReply", {"lcd", "abcdef"}, sim::Fault::Garbage(2, 0x00), 3, Prefix(kAbcdef, 3), "unexpected reply"},
         FaultCase{"ShortAdcData", {"temp", "--raw"}, sim::Fault::At(Kind::ShortAdc, 1), 3, kAdcWire, "no reply"},
         FaultCase{"HangUpAwaitingAReply", {"temp"}, sim::Fault::At(Kind::HangUp, 0), 5, {CMD_READ_ADC}, "I/O error"},
-        FaultCase{"HangUpMidLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::HangUp, 5), 5, Prefix(kAbcdef, 6),
-                  "I/O error"}),
+        FaultCase{
+            "HangUpMidLcd", {"lcd", "abcdef"}, sim::Fault::At(Kind::HangUp, 5), 5, Prefix(kAbcdef, 6), "I/O error"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BoardFixture, RepeatAskedOnceIsSentAgainAndSucceeds) {

@@ -76,14 +76,14 @@ TEST_P(Help, IsPrintedWithTheExitCodesAndTouchesNoPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Help,
-    ::testing::Values(HelpCase{"Overview", {"--help"}, "Commands:"}, HelpCase{"Short", {"-h"}, "Commands:"},
-                      HelpCase{"HelpWord", {"help"}, "Commands:"}, HelpCase{"HelpHelp", {"help", "--help"}, "Commands:"},
-                      HelpCase{"Lcd", {"lcd", "--help"}, "cut to 40"}, HelpCase{"LcdWord", {"help", "lcd"}, "cut to 40"},
-                      HelpCase{"LcdWithLines", {"lcd", "a", "b", "--help"}, "cut to 40"},
-                      HelpCase{"Outputs", {"outputs", "--help"}, "outputs none"},
-                      HelpCase{"Temp", {"temp", "--help"}, "--raw"}, HelpCase{"Watch", {"watch", "--help"}, "--interval S"},
-                      HelpCase{"Ports", {"ports", "--help"}, "how to fix it"},
-                      HelpCase{"BadArgumentsWithHelp", {"outputs", "PO9", "--help"}, "outputs none"}),
+    ::testing::Values(
+        HelpCase{"Overview", {"--help"}, "Commands:"}, HelpCase{"Short", {"-h"}, "Commands:"},
+        HelpCase{"HelpWord", {"help"}, "Commands:"}, HelpCase{"HelpHelp", {"help", "--help"}, "Commands:"},
+        HelpCase{"Lcd", {"lcd", "--help"}, "cut to 40"}, HelpCase{"LcdWord", {"help", "lcd"}, "cut to 40"},
+        HelpCase{"LcdWithLines", {"lcd", "a", "b", "--help"}, "cut to 40"},
+        HelpCase{"Outputs", {"outputs", "--help"}, "outputs none"}, HelpCase{"Temp", {"temp", "--help"}, "--raw"},
+        HelpCase{"Watch", {"watch", "--help"}, "--interval S"}, HelpCase{"Ports", {"ports", "--help"}, "how to fix it"},
+        HelpCase{"BadArgumentsWithHelp", {"outputs", "PO9", "--help"}, "outputs none"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(CliVersion, NamesTheProgramAndItsVersion) {

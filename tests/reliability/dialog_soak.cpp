@@ -294,8 +294,14 @@ private:
         f.atByte = static_cast<std::size_t>(Between(0, static_cast<int>(wireLength) - 1));
         switch (Pick({20, 20, 15, 15, 15, 15})) {
             case 0: f.kind = Kind::Reject; break;
-            case 1: f.kind = Kind::Repeat; f.count = 1; break;
-            case 2: f.kind = Kind::Repeat; f.count = 2; break;
+            case 1:
+                f.kind = Kind::Repeat;
+                f.count = 1;
+                break;
+            case 2:
+                f.kind = Kind::Repeat;
+                f.count = 2;
+                break;
             case 3:
                 f.kind = Kind::Garbage;
                 do f.value = static_cast<std::uint8_t>(Between(0, 255));
@@ -305,7 +311,10 @@ private:
                 f.kind = Kind::Unasked;
                 for (int i = Between(1, 3); i > 0; --i) f.bytes.push_back(static_cast<std::uint8_t>(Between(0, 255)));
                 break;
-            default: f.kind = Kind::LateReply; f.delay = std::chrono::milliseconds(Between(1, 20)); break;
+            default:
+                f.kind = Kind::LateReply;
+                f.delay = std::chrono::milliseconds(Between(1, 20));
+                break;
         }
         ++faults_[f.kind == Kind::Repeat ? (f.count == 1 ? "repeat-once" : "repeat-twice") : KindName(f.kind)];
         return f;
@@ -432,8 +441,8 @@ private:
     void Click() {
         const int id = IDC_PO4 + Between(0, 3);
         Exchange(
-            "click", 2, [&] { Handlers::CheckBox(dialog(), id); },
-            [&] { return oracle_.Outputs(CheckedOutputByte()); }, false);
+            "click", 2, [&] { Handlers::CheckBox(dialog(), id); }, [&] { return oracle_.Outputs(CheckedOutputByte()); },
+            false);
     }
 
     void Apply() {

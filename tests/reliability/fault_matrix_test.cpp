@@ -29,9 +29,9 @@ enum class Op { Lcd, Outputs, Adc };
 
 Bytes Wire(Op op) {
     switch (op) {
-    case Op::Lcd: return LcdWire(kLine1, kLine2);
-    case Op::Outputs: return {0xDD, 0xA0};
-    case Op::Adc: return {0xD3, 0x00};
+        case Op::Lcd: return LcdWire(kLine1, kLine2);
+        case Op::Outputs: return {0xDD, 0xA0};
+        case Op::Adc: return {0xD3, 0x00};
     }
     return {};
 }
@@ -39,9 +39,9 @@ Bytes Wire(Op op) {
 // The operation's own result: a BOOL for the LCD and the outputs, else a BoardResult.
 int RunOp(Op op, HANDLE port, std::uint32_t* sample) {
     switch (op) {
-    case Op::Lcd: return UpdateLcd(port, kLine1, kLine2);
-    case Op::Outputs: return UpdateOutputs(port, kChecked);
-    case Op::Adc: return ReadAdc(port, 0, *sample);
+        case Op::Lcd: return UpdateLcd(port, kLine1, kLine2);
+        case Op::Outputs: return UpdateOutputs(port, kChecked);
+        case Op::Adc: return ReadAdc(port, 0, *sample);
     }
     return -99;
 }
@@ -70,14 +70,14 @@ std::optional<std::uint8_t> AwaitedOperand(const Case& c, std::size_t at) {
     const Bytes wire = Wire(c.op);
     const bool operand = IsOperand(c.op, at);
     switch (c.fault.kind) {
-    case Kind::Silence:
-    case Kind::Repeat:
-        if (operand) return wire[at];
-        break;
-    case Kind::LateReply:
-        if (!operand && !(c.op == Op::Lcd && at == 0)) return wire[at + 1];
-        break;
-    default: break;
+        case Kind::Silence:
+        case Kind::Repeat:
+            if (operand) return wire[at];
+            break;
+        case Kind::LateReply:
+            if (!operand && !(c.op == Op::Lcd && at == 0)) return wire[at + 1];
+            break;
+        default: break;
     }
     return std::nullopt;
 }
@@ -88,18 +88,18 @@ Bytes ExpectedWire(const Case& c, std::size_t at) {
     const Bytes whole = Wire(c.op);
     const Bytes upTo(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at + 1));
     switch (c.wire) {
-    case Case::Wire::Whole: return whole;
-    case Case::Wire::UpTo: return upTo;
-    case Case::Wire::Resent: {
-        Bytes w = whole;
-        w.insert(w.begin() + static_cast<std::ptrdiff_t>(at + 1), whole[at]);
-        return w;
-    }
-    case Case::Wire::ResentAndStop: {
-        Bytes w = upTo;
-        w.push_back(whole[at]);
-        return w;
-    }
+        case Case::Wire::Whole: return whole;
+        case Case::Wire::UpTo: return upTo;
+        case Case::Wire::Resent: {
+            Bytes w = whole;
+            w.insert(w.begin() + static_cast<std::ptrdiff_t>(at + 1), whole[at]);
+            return w;
+        }
+        case Case::Wire::ResentAndStop: {
+            Bytes w = upTo;
+            w.push_back(whole[at]);
+            return w;
+        }
     }
     return {};
 }
@@ -124,8 +124,7 @@ std::vector<Case> FastCases() {
     add("GarbageAck", sim::Fault::Garbage(0, 0xFB), BOARD_NO_REPLY, Case::Wire::UpTo);
     add("HangUp", sim::Fault::At(Kind::HangUp, 0), BOARD_IO_ERROR, Case::Wire::UpTo);
     add("Unasked", sim::Fault::Unasked(0, {0xF1, 0xFE}), BOARD_OK, Case::Wire::Whole);
-    add("LateWithinTimeout", sim::Fault::Late(0, 300ms), BOARD_OK, Case::Wire::Whole, 300ms, 1300ms,
-        {0, 4, 68});
+    add("LateWithinTimeout", sim::Fault::Late(0, 300ms), BOARD_OK, Case::Wire::Whole, 300ms, 1300ms, {0, 4, 68});
     add("ShortAdcElsewhere", sim::Fault::At(Kind::ShortAdc, 0), BOARD_OK, Case::Wire::Whole, 0ms, 1000ms, {0, 4, 68});
     // The ADC operand itself comes below, among the slow cases.
     for (Case& c : cases) {
@@ -141,8 +140,14 @@ std::vector<Case> SlowCases() {
     const auto add = [&](const char* name, Op op, const sim::Fault& f, BoardResult code, Case::Wire wire,
                          std::size_t at) {
         const char* ops[] = {"Lcd", "Outputs", "Adc"};
-        cases.push_back({std::string(ops[static_cast<int>(op)]) + "_" + name + "_at" + std::to_string(at), op, f,
-                         code, wire, 1900ms, 3500ms, {at}});
+        cases.push_back({std::string(ops[static_cast<int>(op)]) + "_" + name + "_at" + std::to_string(at),
+                         op,
+                         f,
+                         code,
+                         wire,
+                         1900ms,
+                         3500ms,
+                         {at}});
     };
     for (const std::size_t at : {0u, 2u, 4u, 36u, 68u}) {
         add("Silence", Op::Lcd, sim::Fault::At(Kind::Silence, 0), BOARD_NO_REPLY, Case::Wire::UpTo, at);

@@ -42,7 +42,9 @@ struct Case {
     int error;
 };
 
-std::function<void()> Nothing(const std::string&) { return [] {}; }
+std::function<void()> Nothing(const std::string&) {
+    return [] {};
+}
 
 std::vector<Case> Cases() {
     return {

@@ -16,7 +16,7 @@ namespace {
 constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
 
 termios Settings(int fd) {
-    termios tio {};
+    termios tio{};
     EXPECT_EQ(tcgetattr(fd, &tio), 0);
     return tio;
 }
@@ -70,7 +70,7 @@ TEST_F(ApproximatedSpeed, IsAcceptedWithinTwoPercentOnly) {
         std::uint32_t asked, runs;
         bool accepted;
     } cases[] = {
-        {14400, 14397, true}, {57600, 57553, true},  // what USB-serial drivers report
+        {14400, 14397, true}, {57600, 57553, true},   // what USB-serial drivers report
         {38400, 39168, true}, {38400, 39169, false},  // +2.0 % and just past it
         {9600, 9408, true},   {9600, 9407, false},    // -2.0 % and just past it
         {4800, 9600, false},

@@ -84,7 +84,9 @@ public:
         close(out_);
         out_ = -1;
     }
-    bool Input(const std::string& text) { return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size()); }
+    bool Input(const std::string& text) {
+        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     void Signal(int signo) { kill(pid_, signo); }
     const std::string& Stdout() const { return stdout_; }
     const std::string& Stderr() const { return stderr_; }
@@ -143,7 +145,8 @@ public:
         close(fds[1]);
         char buf[16] = {};
         pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) > 0 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = ":" + std::string(buf, strcspn(buf, "\n"));
+        if (poll(&p, 1, 20000) > 0 && read(fds[0], buf, sizeof buf - 1) > 0)
+            display_ = ":" + std::string(buf, strcspn(buf, "\n"));
         close(fds[0]);
     }
     ~PrivateXvfb() { Kill(); }
@@ -327,12 +330,13 @@ TEST(BoardCli, RefusesInputBeyondItsLimits) {
     ASSERT_TRUE(WIFEXITED(board.Wait(milliseconds(3000))));
     const std::string& err = board.Stderr();
     EXPECT_NE(err.find("input line longer than 1024 bytes ignored"), std::string::npos) << err.substr(0, 500);
-    for (const char* refused : {"temperature nan ignored", "temperature inf ignored", "temperature -274 ignored",
-                                "temperature 201 ignored"})
+    for (const char* refused :
+         {"temperature nan ignored", "temperature inf ignored", "temperature -274 ignored", "temperature 201 ignored"})
         EXPECT_NE(err.find(refused), std::string::npos) << refused << "\n" << err.substr(0, 500);
 
     for (std::vector<std::string> args : {std::vector<std::string>{"--temperature", "-273"},
-                                          {"--temperature", "nan"}, {"--temperature", "inf"},
+                                          {"--temperature", "nan"},
+                                          {"--temperature", "inf"},
                                           {"--fault", "late@1:9300000000000"}}) {
         BoardProcess bad(args);
         const int status = bad.Wait(milliseconds(3000));
@@ -417,8 +421,8 @@ TEST(BoardCli, RemovesItsRegistrationWhenItsDisplayGoesAway) {
 }
 
 TEST(BoardCli, RejectsBadOptions) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "nonsense@1"},
-                                          {"--mode", "loud"}, {"--port", "COM0"}, {"--bogus"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--fault", "nonsense@1"}, {"--mode", "loud"}, {"--port", "COM0"}, {"--bogus"}}) {
         BoardProcess board(args);
         const int status = board.Wait(milliseconds(3000));
         ASSERT_TRUE(WIFEXITED(status)) << args[0];

@@ -47,9 +47,8 @@ TEST(FaultSpec, ParsesEveryKind) {
 
 TEST(FaultSpec, RefusesMalformedSpecs) {
     for (const char* bad : {"", "silence", "silence@", "silence@x", "silence@5=1", "reject@-1", "repeat@2x0",
-                            "repeat@2x", "garbage@4=100", "garbage@4=zz", "late@1", "late@1:soon",
-                            "late@1:3600001", "late@1:9300000000000", "unasked@3",
-                            "unasked@3=55,,66", "unasked@3=", "bogus@1"}) {
+                            "repeat@2x", "garbage@4=100", "garbage@4=zz", "late@1", "late@1:soon", "late@1:3600001",
+                            "late@1:9300000000000", "unasked@3", "unasked@3=55,,66", "unasked@3=", "bogus@1"}) {
         std::string error;
         EXPECT_FALSE(sim::ParseFault(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -25,7 +25,9 @@ TEST(LcdCharset, EveryCodeIsOneValidGlyph) {
 }
 
 TEST(LcdCharset, RendersARow) {
-    EXPECT_EQ(sim::LcdTextUtf8("25\xDF" "C \xB1\xB2"), "25°C ｱｲ");
+    EXPECT_EQ(sim::LcdTextUtf8("25\xDF"
+                               "C \xB1\xB2"),
+              "25°C ｱｲ");
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ public:
         fd_ = -1;
     }
 
-    bool Write(const Bytes& bytes) { return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()); }
+    bool Write(const Bytes& bytes) {
+        return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
 
     // Reads until n bytes are in or timeout passes. *error gets errno of a
     // failed read (EIO after a hang-up), else 0.

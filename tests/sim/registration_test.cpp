@@ -83,7 +83,7 @@ TEST_F(Registration, ReplacesStaleEntriesOnly) {
     ASSERT_EQ(symlink("/dev/pts/nonexistent-999", Entry("COM1").c_str()), 0);
     std::ofstream(Entry("COM2")) << "not a link";
     ASSERT_EQ(symlink("/dev/null", Entry("COM3").c_str()), 0);  // live target
-    auto unregistered = NewBoard();  // a live pty no board has claimed
+    auto unregistered = NewBoard();                             // a live pty no board has claimed
     ASSERT_EQ(symlink(unregistered->SlavePath().c_str(), Entry("COM4").c_str()), 0);
     ASSERT_EQ(symlink("/dev/pts/nonexistent-998", Entry("COM5").c_str()), 0);
 

@@ -157,13 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"None", {}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0xFA, 0xFA, 0xFA}, "AB  "},
         // The rejected operand is not written, and the board waits for a command again.
-        FaultCase{"RejectOperand", {sim::Fault::At(Kind::Reject, 1)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0xF1, 0xFA, 0xFA}, "B   "},
-        FaultCase{"RejectCommand", {sim::Fault::At(Kind::Reject, 0)}, {0xD9, 'A', 0xD9, 'B'}, {0xF1, 0xF1, 0xFA, 0xFA}, "B   "},
+        FaultCase{"RejectOperand",
+                  {sim::Fault::At(Kind::Reject, 1)},
+                  {0xD9, 'A', 0xD9, 'B'},
+                  {0xFA, 0xF1, 0xFA, 0xFA},
+                  "B   "},
+        FaultCase{"RejectCommand",
+                  {sim::Fault::At(Kind::Reject, 0)},
+                  {0xD9, 'A', 0xD9, 'B'},
+                  {0xF1, 0xF1, 0xFA, 0xFA},
+                  "B   "},
         // Asked again twice, the operand is taken once, on its third arrival.
-        FaultCase{"RepeatTwice", {sim::Fault::Repeat(1, 2)}, {0xD9, 'A', 'A', 'A', 0xD9, 'B'},
-                  {0xFA, 0xFE, 0xFE, 0xFA, 0xFA, 0xFA}, "AB  "},
+        FaultCase{"RepeatTwice",
+                  {sim::Fault::Repeat(1, 2)},
+                  {0xD9, 'A', 'A', 'A', 0xD9, 'B'},
+                  {0xFA, 0xFE, 0xFE, 0xFA, 0xFA, 0xFA},
+                  "AB  "},
         FaultCase{"Garbage", {sim::Fault::Garbage(1, 0x00)}, {0xD9, 'A', 0xD9, 'B'}, {0xFA, 0x00, 0xFA, 0xFA}, "B   "},
-        FaultCase{"GarbageLooksLikeReply", {sim::Fault::Garbage(0, 0xD5)}, {0xD5, 0xD9, 'C'}, {0xD5, 0xFA, 0xFA}, "C   "},
+        FaultCase{
+            "GarbageLooksLikeReply", {sim::Fault::Garbage(0, 0xD5)}, {0xD5, 0xD9, 'C'}, {0xD5, 0xFA, 0xFA}, "C   "},
         // Silence lasts: nothing answers byte 2 or anything after it.
         FaultCase{"Silence", {sim::Fault::At(Kind::Silence, 2)}, {0xD9, 'A', 0xD9, 'B', 0xD5}, {0xFA, 0xFA}, "A   "},
         FaultCase{"ShortAdc", {sim::Fault::At(Kind::ShortAdc, 1)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00}, ""},
@@ -171,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ShortAdcElsewhere", {sim::Fault::At(Kind::ShortAdc, 0)}, {0xD3, 0x00}, {0xFA, 0xFA, 0x00, 0x80}, ""},
         FaultCase{"Unasked", {sim::Fault::Unasked(1, {0x55, 0x66})}, {0xD9, 'A'}, {0xFA, 0xFA, 0x55, 0x66}, "A   "},
         // Re-sends are counted: byte 1 is the repeat of byte 0.
-        FaultCase{"CountsResends", {sim::Fault::Repeat(0, 1), sim::Fault::At(Kind::Reject, 1)}, {0xD5, 0xD5, 0xD5}, {0xFE, 0xF1, 0xFA}, ""}),
+        FaultCase{"CountsResends",
+                  {sim::Fault::Repeat(0, 1), sim::Fault::At(Kind::Reject, 1)},
+                  {0xD5, 0xD5, 0xD5},
+                  {0xFE, 0xF1, 0xFA},
+                  ""}),
     [](const testing::TestParamInfo<FaultCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(VirtualBoardTest, ClearFaultsEndsSilence) {
@@ -353,7 +369,6 @@ TEST_F(VirtualBoardTest, PacingHoldsRepliesForTheWireTime) {
     ASSERT_TRUE(line->Write({0x00}));
     EXPECT_EQ(line->Read(3, milliseconds(1000)).size(), 3u);
     EXPECT_GE(std::chrono::steady_clock::now() - adc, 4 * character);
-
 }
 
 TEST(VirtualBoardCreate, StartsAtTheGivenTemperature) {

@@ -147,8 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Both lines full: the address counter is past the visible 16 columns.
         LcdCase{"Greeting", "    Welcome!    ", " Holvarenta Ltd.", "    Welcome!    ", " Holvarenta Ltd.", -1, -1},
         // The board's own character set, and the cursor after a short line.
-        LcdCase{"CharacterSet", "\x5C\xB1\xDD\x7E\x7F\xE4", "25.0\xDF" "C", "¥ｱﾝ→←μ          ",
-                "25.0°C          ", 1, 6},
+        LcdCase{"CharacterSet", "\x5C\xB1\xDD\x7E\x7F\xE4",
+                "25.0\xDF"
+                "C",
+                "¥ｱﾝ→←μ          ", "25.0°C          ", 1, 6},
         // Text past column 16 stays in display RAM, out of view.
         LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1, 0}),
     [](const testing::TestParamInfo<LcdCase>& caseInfo) { return caseInfo.param.name; });

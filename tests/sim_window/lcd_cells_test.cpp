@@ -13,12 +13,9 @@ TEST(LcdCells, CursorAndBlinkFollowTheAddressInTheVisibleWindow) {
         int shift;
         int row, column;  // -1: out of view
     } cases[] = {
-        {"first cell", 0x00, 0, 0, 0},
-        {"line 2", 0x45, 0, 1, 5},
-        {"last visible", 0x0F, 0, 0, 15},
-        {"past the window", 0x10, 0, -1, -1},
-        {"shifted into view", 0x12, 4, 0, 14},
-        {"shifted out of view", 0x01, 2, -1, -1},
+        {"first cell", 0x00, 0, 0, 0},         {"line 2", 0x45, 0, 1, 5},
+        {"last visible", 0x0F, 0, 0, 15},      {"past the window", 0x10, 0, -1, -1},
+        {"shifted into view", 0x12, 4, 0, 14}, {"shifted out of view", 0x01, 2, -1, -1},
         {"wraps at 40", 0x27, 39, 0, 0},
     };
     for (const auto& c : cases) {
@@ -40,7 +37,9 @@ TEST(LcdCells, CursorAndBlinkFollowTheAddressInTheVisibleWindow) {
 TEST(LcdCells, GlyphsComeFromTheBoardsRomAndVanishWhenTheDisplayIsOff) {
     sim::BoardState s;
     s.displayOn = true;
-    s.line1 = "\x5C\xB1\xDF" "C";
+    s.line1 =
+        "\x5C\xB1\xDF"
+        "C";
     s.line2 = std::string(16, 'x');
     sim::LcdCells cells = sim::VisibleCells(s);
     EXPECT_EQ(cells.Row(0), "¥ｱ°C            ");

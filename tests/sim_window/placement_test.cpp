@@ -68,9 +68,7 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
     // The manager frames and places the window, and wx then corrects its
     // size for the frame: wait for the end of that.
     const bool manager = std::getenv("PELIDROME_TEST_WINDOW_MANAGER") != nullptr;
-    auto framed = [](const OnScreen& s) {
-        return s.outer.width > s.client.width || s.outer.height > s.client.height;
-    };
+    auto framed = [](const OnScreen& s) { return s.outer.width > s.client.width || s.outer.height > s.client.height; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     OnScreen s = Measure(*frame_);
     while (!(Matches(s.outer, c) && framed(s) == manager) && std::chrono::steady_clock::now() < deadline) {
@@ -80,8 +78,8 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
     }
     EXPECT_TRUE(Matches(s.outer, c)) << "outer " << s.outer.width << "x" << s.outer.height << "+" << s.outer.x << "+"
                                      << s.outer.y << " client " << s.client.width << "x" << s.client.height
-                                     << " wx size " << frame_->GetSize().x << "x" << frame_->GetSize().y
-                                     << " min " << frame_->GetMinSize().x << "x" << frame_->GetMinSize().y;
+                                     << " wx size " << frame_->GetSize().x << "x" << frame_->GetSize().y << " min "
+                                     << frame_->GetMinSize().x << "x" << frame_->GetMinSize().y;
     if (manager)
         EXPECT_TRUE(framed(s)) << "no window manager framed the window";
     else

@@ -61,7 +61,6 @@ TEST_P(Decodes, EachExchangeAsOneRow) {
     }
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     WireLog, Decodes,
     testing::Values(
@@ -70,14 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {{P, 0xD9}, {B, 0xFA}, {P, 0xB1}, {B, 0xFA}, {P, 0xD9}, {B, 0xFA}, {P, 0x5C}, {B, 0xFA}},
                    {{"D9 B1", "FA FA", "LCD char 'ｱ' (B1)"}, {"D9 5C", "FA FA", "LCD char '¥' (5C)"}}},
         DecodeCase{"LcdStartAndInstructions",
-                   {{P, 0xD5}, {B, 0xFA}, {P, 0xD7}, {B, 0xFA}, {P, 0x0E}, {B, 0xFA}, {P, 0xD7}, {B, 0xFA},
-                    {P, 0xC0}, {B, 0xFA}},
+                   {{P, 0xD5},
+                    {B, 0xFA},
+                    {P, 0xD7},
+                    {B, 0xFA},
+                    {P, 0x0E},
+                    {B, 0xFA},
+                    {P, 0xD7},
+                    {B, 0xFA},
+                    {P, 0xC0},
+                    {B, 0xFA}},
                    {{"D5", "FA", "LCD start"},
                     {"D7 0E", "FA FA", "LCD instruction 0E: display on, cursor shown"},
                     {"D7 C0", "FA FA", "LCD instruction C0: go to line 2, column 1"}}},
         DecodeCase{"OutputBytes",
-                   {{P, 0xDD}, {B, 0xFA}, {P, 0xB0}, {B, 0xFA}, {P, 0xDD}, {B, 0xFA}, {P, 0xF0}, {B, 0xFA},
-                    {P, 0xDD}, {B, 0xFA}, {P, 0x50}, {B, 0xFA}},
+                   {{P, 0xDD},
+                    {B, 0xFA},
+                    {P, 0xB0},
+                    {B, 0xFA},
+                    {P, 0xDD},
+                    {B, 0xFA},
+                    {P, 0xF0},
+                    {B, 0xFA},
+                    {P, 0xDD},
+                    {B, 0xFA},
+                    {P, 0x50},
+                    {B, 0xFA}},
                    {{"DD B0", "FA FA", "output byte B0: PO6 lit"},
                     {"DD F0", "FA FA", "output byte F0: none lit"},
                     {"DD 50", "FA FA", "output byte 50: PO5, PO7 lit"}}},
@@ -124,8 +141,7 @@ TEST(WireLog, TimesCountFromTheProgramsOpenAndLineEventsHaveRows) {
     sim::WireLog log(t0);
     const auto opened = t0 + milliseconds(1000);
     log.Append(Trace(t0, {{B, 0x13}}));  // before any open: from the board's start
-    log.Append(Trace(opened + milliseconds(500), {{P, 0xD5}}),
-               {{opened, sim::LineEvent::Kind::ProgramOpened}});
+    log.Append(Trace(opened + milliseconds(500), {{P, 0xD5}}), {{opened, sim::LineEvent::Kind::ProgramOpened}});
     // The close cuts off the exchange it interrupts.
     log.Append({}, {{opened + milliseconds(700), sim::LineEvent::Kind::ProgramClosed},
                     {opened + milliseconds(800), sim::LineEvent::Kind::Unplugged},

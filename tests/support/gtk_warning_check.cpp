@@ -9,7 +9,8 @@ namespace {
 
 const char* Field(const GLogField* fields, gsize count, const char* key) {
     for (gsize i = 0; i < count; ++i) {
-        if (std::strcmp(fields[i].key, key) == 0 && fields[i].length < 0) return static_cast<const char*>(fields[i].value);
+        if (std::strcmp(fields[i].key, key) == 0 && fields[i].length < 0)
+            return static_cast<const char*>(fields[i].value);
     }
     return "";
 }

@@ -9,8 +9,8 @@ HangWatchdog::HangWatchdog(std::chrono::seconds limit) : limit_(limit) {
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (!running_.empty() && std::chrono::steady_clock::now() > deadline_) {
-                std::fprintf(stderr, "\n*** %s still running after %lld s: stopping the process\n",
-                             running_.c_str(), static_cast<long long>(limit_.count()));
+                std::fprintf(stderr, "\n*** %s still running after %lld s: stopping the process\n", running_.c_str(),
+                             static_cast<long long>(limit_.count()));
                 std::fflush(stderr);
                 _exit(3);
             }

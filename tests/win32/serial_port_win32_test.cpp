@@ -193,7 +193,7 @@ struct BoardAnswer {
     const char* name;
     const char* setup;  // peer request scripting the board
     BoardResult result;
-    Bytes wire;         // what the board received
+    Bytes wire;  // what the board received
     WaitRange wait;
 };
 

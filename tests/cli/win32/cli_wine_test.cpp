@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, WineCommands,
     ::testing::Values(
         // Arguments arrive as UTF-16, whatever the ANSI code page.
-        CommandCase{"LcdKatakanaArgument", {"lcd", "Hi \uFF71\uFF72", "\u00A5"}, "", LcdWire("Hi \xB1\xB2", "\x5C"), ""},
+        CommandCase{
+            "LcdKatakanaArgument", {"lcd", "Hi \uFF71\uFF72", "\u00A5"}, "", LcdWire("Hi \xB1\xB2", "\x5C"), ""},
         CommandCase{"LcdFromStandardInput", {"lcd", "-"}, "first\r\nsecond\r\n", LcdWire("first", "second"), ""},
         CommandCase{"OutputsPo4Po6", {"outputs", "PO4", "po6"}, "", {CMD_WRITE_PORT, 0xA0}, ""},
         CommandCase{"Temp", {"temp"}, "", {CMD_READ_ADC, 0x00}, "25.0\n"},
@@ -201,13 +202,12 @@ TEST_P(WineFaults, EndWithTheirExitStatus) {
     EXPECT_TRUE(Has(o.err, c.errHas)) << o.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, WineFaults,
-    ::testing::Values(FaultCase{"Silence", {"temp"}, "silence@0", 3, "no reply"},
-                      FaultCase{"Reject", {"outputs", "none"}, "reject@1", 4, "rejected"},
-                      FaultCase{"RepeatTwice", {"lcd", "x"}, "repeat@0x2", 3, "no reply"},
-                      FaultCase{"Garbage", {"lcd", "x"}, "garbage@3=55", 3, "unexpected reply"}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, WineFaults,
+                         ::testing::Values(FaultCase{"Silence", {"temp"}, "silence@0", 3, "no reply"},
+                                           FaultCase{"Reject", {"outputs", "none"}, "reject@1", 4, "rejected"},
+                                           FaultCase{"RepeatTwice", {"lcd", "x"}, "repeat@0x2", 3, "no reply"},
+                                           FaultCase{"Garbage", {"lcd", "x"}, "garbage@3=55", 3, "unexpected reply"}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(WineCli, WatchEndsWhenTheLineIsGone) {
     Ask("fault hangup@0");

@@ -22,7 +22,9 @@ void Record(int fd, const termios* tio) {
     if (path == nullptr || tty == nullptr || std::strncmp(tty, "/dev/pts/", 9) != 0) return;
     char text[160];
     const int n = std::snprintf(text, sizeof text, "bits=%d parenb=%d parodd=%d cmspar=%d cstopb=%d inpck=%d\n",
-                                (tio->c_cflag & CSIZE) == CS8 ? 8 : (tio->c_cflag & CSIZE) == CS7 ? 7 : 0,
+                                (tio->c_cflag & CSIZE) == CS8   ? 8
+                                : (tio->c_cflag & CSIZE) == CS7 ? 7
+                                                                : 0,
                                 !!(tio->c_cflag & PARENB), !!(tio->c_cflag & PARODD), !!(tio->c_cflag & CMSPAR),
                                 !!(tio->c_cflag & CSTOPB), !!(tio->c_iflag & INPCK));
     const int out = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
