@@ -1,11 +1,11 @@
 #pragma once
 // pelidromectl run as a script would run it: its own process, arguments,
 // standard input, and standard output to a pipe or a file.
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace clitest {
 
@@ -22,18 +22,13 @@ public:
     // stdoutFile empty: standard output to a pipe, read into Outcome::out.
     CliProcess(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutFile = "",
                bool asNobody = false);
-    ~CliProcess();  // kills a process still running
-    CliProcess(const CliProcess&) = delete;
-    CliProcess& operator=(const CliProcess&) = delete;
 
-    void Signal(int signo);
+    void Signal(int signo) { process_.Signal(signo); }
     // Collects the output until the process ends, killing it after timeout.
     Outcome Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    std::chrono::steady_clock::time_point start_;
+    ChildProcess process_;
 };
 
 // Runs to the end.

@@ -17,100 +17,26 @@
 #include "sim/port_registration.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 using simtest::Bytes;
 using std::chrono::milliseconds;
 
-class BoardProcess {
+ChildOptions Environment(std::vector<std::string> unset, std::vector<std::pair<std::string, std::string>> set) {
+    ChildOptions options;
+    options.unset = std::move(unset);
+    options.set = std::move(set);
+    return options;
+}
+
+// pelidrome-board, with environment variables left out or set.
+class BoardProcess : public ChildProcess {
 public:
-    // unset: environment variables the board does not get; set: ones it gets
-    // with these values.
-    explicit BoardProcess(std::vector<std::string> args, std::vector<std::string> unset = {},
-                          std::vector<std::pair<std::string, std::string>> set = {}) {
-        int in[2], out[2], err[2];
-        // Close-on-exec: the board must not hold our ends, or closing them tells it nothing.
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            for (const auto& name : unset) unsetenv(name.c_str());
-            for (const auto& [name, value] : set) setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(PELIDROME_BOARD_BINARY)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~BoardProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        if (err_ >= 0) close(err_);
-    }
-
-    // Reads stdout until it contains text; false at the timeout.
-    bool WaitForOutput(const std::string& text, milliseconds timeout) { return Collect(out_, stdout_, text, timeout); }
-
-    // Waits for the exit; the status, or -1 at the timeout.
-    int Wait(milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                Collect(err_, stderr_, "\x01", milliseconds(100));
-                return status;
-            }
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return -1;
-    }
-
-    void CloseStdout() {
-        close(out_);
-        out_ = -1;
-    }
-    bool Input(const std::string& text) {
-        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    void Signal(int signo) { kill(pid_, signo); }
-    const std::string& Stdout() const { return stdout_; }
-    const std::string& Stderr() const { return stderr_; }
-
-private:
-    static bool Collect(int fd, std::string& into, const std::string& text, milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (into.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buf[512];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) return into.find(text) != std::string::npos;
-            into.append(buf, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1, err_ = -1;
-    bool exited_ = false;
-    std::string stdout_, stderr_;
+    explicit BoardProcess(const std::vector<std::string>& args, std::vector<std::string> unset = {},
+                          std::vector<std::pair<std::string, std::string>> set = {})
+        : ChildProcess(PELIDROME_BOARD_BINARY, args, Environment(std::move(unset), std::move(set))) {}
 };
 
 bool Exists(const std::string& path) {
