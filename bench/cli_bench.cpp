@@ -85,8 +85,8 @@ void Lcd(const char* what, int length, int runs) {
         inProcess.push_back(InProcess(board->SlavePath(), line));
     }
     const double bytes = static_cast<double>(sent) / runs;
-    // 8E1 is 11 bits a character; every byte sent is answered by one.
-    const double wire = bytes * 2 * 11 * 1000.0 / kBaud;
+    // Every byte sent is answered by one.
+    const double wire = bytes * 2 * BITS_PER_CHARACTER * 1000.0 / kBaud;
     const double ratio = Median(ms) / wire;
     std::printf(
         "pelidromectl lcd, %s at %u bit/s: %.0f acknowledged bytes, wire %.2f ms, process start to exit %.2f ms "
