@@ -27,7 +27,12 @@ std::optional<Command> FindCommand(std::string_view word) {
     return std::nullopt;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "x" + std::string.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
+}
 
 std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
     for (const std::uint32_t s : kSpeeds)
