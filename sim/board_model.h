@@ -4,10 +4,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/board_types.h"
 #include "sim/hd44780.h"
-#include "sim/virtual_board.h"
 
 namespace sim {
+
+// The ADC sample whose conversion gives the temperature (inverse of
+// TemperatureFromAdc, rounded, kept within 0..65535).
+std::uint16_t SampleForTemperature(double celsius);
+
+// The temperatures the thermistor's divider and the 16-bit ADC carry to the
+// tenth of a degree the program shows; beyond them the steps grow coarse and
+// the program shows something else.
+inline constexpr double kLowestTemperature = -80.0;
+inline constexpr double kHighestTemperature = 200.0;
+
+// Within those; false for NaN and the infinities.
+inline bool TemperatureInRange(double celsius) {
+    return celsius >= kLowestTemperature && celsius <= kHighestTemperature;
+}
 
 // Whether the output value lights the LED on pin (4 to 7): a pin driven to 0.
 inline bool PinLit(std::uint8_t outputs, int pin) { return (outputs & (1u << pin)) == 0; }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/virtual_board.h"
+#include "sim/board_types.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "sim/virtual_board.h"
+#include "sim/board_types.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/virtual_board.h"
+#include "sim/board_types.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/virtual_board.h"
+#include "sim/board_types.h"
 
 namespace sim {
 

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 
 #include "res/resource_ids.h"
+#include "sim/board_model.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/gui_test_support.h"
 

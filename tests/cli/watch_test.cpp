@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/board_model.h"
 #include "tests/cli/board_fixture.h"
 
 namespace clitest {

@@ -8,6 +8,7 @@
 
 #include "board/board_link.h"
 #include "board/serial_speed.h"
+#include "sim/board_model.h"
 #include "tests/sim/program_side.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <wx/slider.h>
 
 #include "board/board_link.h"
+#include "sim/board_model.h"
 #include "sim/virtual_board.h"
 #include "sim/window/board_frame.h"
 #include "sim/window/lcd_panel.h"
