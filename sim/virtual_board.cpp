@@ -17,13 +17,14 @@
 #include <thread>
 #include <utility>
 
-#include "board/board_link.h"
 #include "board/port_names_posix.h"
 #include "board/serial_speed.h"
 #include "sim/board_model.h"
+#include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
 #include "sim/open_watch.h"
 #include "sim/port_registration.h"
+#include "sim/wire_pacing.h"
 
 namespace sim {
 
@@ -60,11 +61,9 @@ struct VirtualBoard::Impl {
     bool hangUpRequested = false;
     bool notifyRequested = false;
 
-    std::vector<Fault> faults;
-    bool silenced = false;
-    Mode mode = Mode::Normal;
-    bool repeatAsked = false;
+    FaultPlan plan;
     bool pacing = false;
+    WirePacing wire;
 
     std::vector<TraceEntry> trace;
     std::size_t received = 0;
@@ -79,9 +78,6 @@ struct VirtualBoard::Impl {
     std::vector<LineEvent> lineEvents;
 
     std::deque<Pending> out;
-    Clock::time_point rxFree{}, txFree{};
-    Clock::time_point lastDue{}, lastSent{};
-    bool haveLast = false;
 
     void Wake() const {
         const std::uint64_t one = 1;
@@ -118,9 +114,8 @@ struct VirtualBoard::Impl {
         exclusiveCheckDue = false;
         line = LineStatus{};
         model.Abandon();
-        repeatAsked = false;
-        rxFree = txFree = lastDue = lastSent = {};
-        haveLast = false;
+        plan.Restart();
+        wire.Restart();
         return true;
     }
 
@@ -177,31 +172,11 @@ struct VirtualBoard::Impl {
         if (ioctl(keptSlave, TIOCNXCL) == 0) AddLineEvent(LineEvent::Kind::ExclusiveReleased, Clock::now());
     }
 
-    std::chrono::nanoseconds CharacterTime() const {
-        if (!pacing) return {};
-        const std::uint32_t baud = GetLineSpeed(master);
-        if (baud == 0) return {};
-        return std::chrono::nanoseconds(BITS_PER_CHARACTER * 1'000'000'000LL / baud);
-    }
-
-    // Sends bytes once the byte that arrived at `arrival` and the reply have
-    // crossed the wire, `late` after the board would have answered.
+    // Queues bytes to go once the byte that arrived at `arrival` and the
+    // reply have crossed the wire, `late` after the board would have answered.
     void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
-        const auto c = CharacterTime();
-        Clock::time_point start = arrival;
-        if (c.count() > 0 && haveLast && arrival >= lastSent && arrival - lastSent <= c) {
-            // A byte within one character time of our last reply answers it:
-            // time it from when that reply was due, not from when it got
-            // through. Our wake-up lateness and the pty's hand-over (tens of
-            // microseconds a turn) do not exist on a wire and would add up
-            // over a 165-byte update. Any other byte is timed from its arrival.
-            start = lastDue;
-        }
-        start = std::max(start, rxFree);
-        const auto arrived = start + c;
-        rxFree = arrived;
-        const auto due = std::max(arrived + late, txFree) + c * static_cast<int>(bytes.size());
-        txFree = due;
+        const auto character = pacing ? CharacterTime(GetLineSpeed(master)) : std::chrono::nanoseconds{};
+        const auto due = wire.Due(arrival, bytes.size(), character, late);
         out.push_back({due, std::move(bytes), 0});
     }
 
@@ -211,65 +186,10 @@ struct VirtualBoard::Impl {
         trace.push_back({t, TraceEntry::Direction::FromProgram, b});
         cv.notify_all();
 
-        const Fault* decider = nullptr;
-        std::chrono::milliseconds late{0};
-        std::vector<std::uint8_t> extra;
-        for (const Fault& f : faults) {
-            const std::size_t span = f.kind == Fault::Kind::Repeat ? static_cast<std::size_t>(std::max(f.count, 1)) : 1;
-            if (index < f.atByte || index >= f.atByte + span) continue;
-            if (f.kind == Fault::Kind::LateReply)
-                late += f.delay;
-            else if (f.kind == Fault::Kind::Unasked)
-                extra.insert(extra.end(), f.bytes.begin(), f.bytes.end());
-            else if (decider == nullptr)
-                decider = &f;
-        }
-        if (decider != nullptr && decider->kind == Fault::Kind::HangUp) return true;
-        if (decider != nullptr && decider->kind == Fault::Kind::Silence) silenced = true;
-
-        std::vector<std::uint8_t> reply;
-        if (silenced) {
-        } else if (decider != nullptr) {
-            switch (decider->kind) {
-                case Fault::Kind::Reject:
-                    reply = {ACK_REJECTED};
-                    model.Abandon();
-                    break;
-                case Fault::Kind::Repeat: reply = {ACK_REPEAT}; break;
-                case Fault::Kind::Garbage:
-                    reply = {decider->value};
-                    model.Abandon();
-                    break;
-                case Fault::Kind::ShortAdc: {
-                    const bool adc = model.AwaitingAdcChannel();
-                    reply = model.Feed(b);
-                    if (adc) reply.resize(2);
-                    break;
-                }
-                default: break;
-            }
-        } else {
-            switch (mode) {
-                case Mode::Normal: reply = model.Feed(b); break;
-                case Mode::Silent: break;
-                case Mode::RejectAll:
-                    reply = {ACK_REJECTED};
-                    model.Abandon();
-                    break;
-                case Mode::RepeatOnce:
-                    // Every byte is asked for once more; the re-send is taken.
-                    if (!repeatAsked) {
-                        reply = {ACK_REPEAT};
-                        repeatAsked = true;
-                    } else {
-                        reply = model.Feed(b);
-                        repeatAsked = false;
-                    }
-                    break;
-            }
-        }
-        reply.insert(reply.end(), extra.begin(), extra.end());
-        if (!reply.empty()) Schedule(std::move(reply), t, late);
+        const ByteAction action = plan.Decide(index);
+        if (action.reply == ByteAction::Reply::HangUp) return true;
+        std::vector<std::uint8_t> reply = Carry(action, b, model);
+        if (!reply.empty()) Schedule(std::move(reply), t, action.late);
         return false;
     }
 
@@ -289,9 +209,7 @@ struct VirtualBoard::Impl {
                 *traced = true;
             }
             if (p.done == p.bytes.size()) {
-                lastDue = p.due;
-                lastSent = t;
-                haveLast = true;
+                wire.Sent(p.due, t);
                 out.pop_front();
                 continue;
             }
@@ -415,19 +333,17 @@ void VirtualBoard::Unregister() {
 
 void VirtualBoard::AddFault(const Fault& fault) {
     std::lock_guard lk(impl_->m);
-    impl_->faults.push_back(fault);
+    impl_->plan.Add(fault);
 }
 
 void VirtualBoard::ClearFaults() {
     std::lock_guard lk(impl_->m);
-    impl_->faults.clear();
-    impl_->silenced = false;
+    impl_->plan.Clear();
 }
 
 void VirtualBoard::SetMode(Mode mode) {
     std::lock_guard lk(impl_->m);
-    impl_->mode = mode;
-    impl_->repeatAsked = false;
+    impl_->plan.SetMode(mode);
 }
 
 void VirtualBoard::SetPacing(bool on) {
