@@ -20,8 +20,8 @@
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
 #include "sim/virtual_board.h"
+#include "sim/view/geometry.h"
 #include "sim/window/board_display.h"
-#include "sim/window/geometry.h"
 #include "sim/window/run_window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "sim/window/geometry.h"
+#include "sim/view/geometry.h"
 
 namespace sim {
 

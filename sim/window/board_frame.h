@@ -12,7 +12,7 @@
 #include <wx/timer.h>
 
 #include "sim/virtual_board.h"
-#include "sim/window/wire_log.h"
+#include "sim/view/wire_log.h"
 
 class wxButton;
 class wxRadioBox;

@@ -4,7 +4,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
-#include "sim/window/lcd_cells.h"
+#include "sim/view/lcd_cells.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/virtual_board.h"
-#include "sim/window/geometry.h"
+#include "sim/view/geometry.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 
 #include <wx/toplevel.h>
 
-#include "sim/window/geometry.h"
+#include "sim/view/geometry.h"
 
 namespace sim {
 

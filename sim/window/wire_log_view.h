@@ -2,7 +2,7 @@
 // The wire log as a list that only asks for the rows it shows.
 #include <wx/listctrl.h>
 
-#include "sim/window/wire_log.h"
+#include "sim/view/wire_log.h"
 
 namespace sim {
 

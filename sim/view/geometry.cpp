@@ -1,4 +1,4 @@
-#include "sim/window/geometry.h"
+#include "sim/view/geometry.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "sim/window/exchange_meaning.h"
+#include "sim/view/exchange_meaning.h"
 
 #include <cstdio>
 

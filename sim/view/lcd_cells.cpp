@@ -1,4 +1,4 @@
-#include "sim/window/lcd_cells.h"
+#include "sim/view/lcd_cells.h"
 
 #include "sim/lcd_charset.h"
 

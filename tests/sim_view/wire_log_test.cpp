@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/window/wire_log.h"
+#include "sim/view/wire_log.h"
 
 namespace {
 

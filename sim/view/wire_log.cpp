@@ -1,4 +1,4 @@
-#include "sim/window/wire_log.h"
+#include "sim/view/wire_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "board/board_link.h"
-#include "sim/window/exchange_meaning.h"
+#include "sim/view/exchange_meaning.h"
 
 namespace sim {
 namespace {

@@ -1,7 +1,7 @@
 // The --geometry option of the board window.
 #include <gtest/gtest.h>
 
-#include "sim/window/geometry.h"
+#include "sim/view/geometry.h"
 
 namespace {
 

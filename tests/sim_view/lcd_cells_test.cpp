@@ -2,7 +2,7 @@
 // cursor is.
 #include <gtest/gtest.h>
 
-#include "sim/window/lcd_cells.h"
+#include "sim/view/lcd_cells.h"
 
 namespace {
 
