@@ -61,6 +61,7 @@ BoardState BoardModel::State() const {
     s.line2 = lcd_.Line(1);
     s.addressCounter = lcd_.AddressCounter();
     s.displayShift = lcd_.DisplayShift();
+    s.twoLine = lcd_.TwoLine();
     s.displayOn = lcd_.DisplayOn();
     s.cursorOn = lcd_.CursorOn();
     s.blinkOn = lcd_.BlinkOn();

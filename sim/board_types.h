@@ -107,6 +107,7 @@ struct BoardState {
     std::string line1, line2;  // the 16 visible characters of each line
     std::uint8_t addressCounter = 0;
     int displayShift = 0;  // columns the visible window has moved right
+    bool twoLine = true;   // the controller's line mode
     bool displayOn = false, cursorOn = false, blinkOn = false;
     std::uint8_t outputs = 0xF0;  // last byte latched by 0xDD
     double temperature = 25.0;

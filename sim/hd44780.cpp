@@ -1,6 +1,34 @@
 #include "sim/hd44780.h"
 
 namespace sim {
+namespace {
+
+constexpr int kLineStart[] = {0x00, 0x40};
+
+}  // namespace
+
+std::uint8_t Hd44780::AddressAt(DisplayCell cell, int shift, bool twoLine) {
+    const int n = LineLength(twoLine);
+    const int position = ((cell.column + shift) % n + n) % n;
+    return static_cast<std::uint8_t>(kLineStart[cell.row] + position);
+}
+
+std::optional<Hd44780::LinePosition> Hd44780::PositionOf(std::uint8_t address, bool twoLine) {
+    for (int row = 0; row < (twoLine ? 2 : 1); ++row) {
+        const int position = address - kLineStart[row];
+        if (position >= 0 && position < LineLength(twoLine)) return LinePosition{row, position};
+    }
+    return std::nullopt;
+}
+
+std::optional<DisplayCell> Hd44780::CellOf(std::uint8_t address, int shift, bool twoLine) {
+    const auto at = PositionOf(address, twoLine);
+    if (!at) return std::nullopt;
+    const int n = LineLength(twoLine);
+    const int column = ((at->position - shift) % n + n) % n;
+    if (column >= kColumns) return std::nullopt;
+    return DisplayCell{at->row, column};
+}
 
 Hd44780::Hd44780() {
     Instruction(0x38);
@@ -76,21 +104,19 @@ void Hd44780::StepAddress(bool forward) {
 }
 
 void Hd44780::ShiftDisplay(bool left) {
-    const int n = LineLength();
+    const int n = LineLength(twoLine_);
     shift_ = (shift_ + (left ? 1 : n - 1)) % n;
 }
 
 std::string Hd44780::Line(int row) const {
     std::string out;
     out.reserve(kColumns);
-    const int n = LineLength();
     for (int c = 0; c < kColumns; ++c) {
         if (!twoLine_ && row != 0) {
             out += ' ';
             continue;
         }
-        const int base = row == 0 ? 0x00 : 0x40;
-        out += static_cast<char>(ddram_[base + (c + shift_) % n]);
+        out += static_cast<char>(ddram_[AddressAt({row, c}, shift_, twoLine_)]);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "board/board_link.h"
 #include "sim/board_model.h"
+#include "sim/hd44780.h"
 #include "sim/lcd_charset.h"
 
 namespace sim {
@@ -24,11 +25,11 @@ std::string OutputMeaning(std::uint8_t value) {
     return "output byte " + Hex(value) + ": " + (lit.empty() ? "none lit" : lit + " lit");
 }
 
+// Read in two-line mode, the one the firmware sets up.
 std::string Address(std::uint8_t address) {
-    const int line = address & 0x40 ? 2 : 1;
-    const int position = address & 0x3F;
-    if (position < 40) return "go to line " + std::to_string(line) + ", column " + std::to_string(position + 1);
-    return "display address " + Hex(address);
+    const auto at = Hd44780::PositionOf(address, true);
+    if (!at) return "display address " + Hex(address);
+    return "go to line " + std::to_string(at->row + 1) + ", column " + std::to_string(at->position + 1);
 }
 
 }  // namespace

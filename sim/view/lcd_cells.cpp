@@ -1,23 +1,9 @@
 #include "sim/view/lcd_cells.h"
 
+#include "sim/hd44780.h"
 #include "sim/lcd_charset.h"
 
 namespace sim {
-namespace {
-
-constexpr int kLineLength = 40;  // DDRAM positions of a line in two-line mode
-
-// The visible cell of the address counter, if the window shows it.
-std::optional<LcdCells::Cell> CellAt(std::uint8_t address, int shift) {
-    const int row = (address & 0x40) ? 1 : 0;
-    const int position = address & 0x3F;
-    if (position >= kLineLength) return std::nullopt;
-    const int column = (position - shift % kLineLength + kLineLength) % kLineLength;
-    if (column >= LcdCells::kColumns) return std::nullopt;
-    return LcdCells::Cell{row, column};
-}
-
-}  // namespace
 
 std::string LcdCells::Row(int row) const {
     std::string out;
@@ -36,7 +22,7 @@ LcdCells VisibleCells(const BoardState& state) {
             cells.glyphs[static_cast<std::size_t>(r)][i] = LcdCharacterUtf8(code);
         }
     }
-    const auto at = CellAt(state.addressCounter, state.displayShift);
+    const auto at = Hd44780::CellOf(state.addressCounter, state.displayShift, state.twoLine);
     if (state.cursorOn) cells.cursor = at;
     if (state.blinkOn) cells.blink = at;
     return cells;

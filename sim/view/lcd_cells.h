@@ -5,15 +5,14 @@
 #include <string>
 
 #include "sim/board_types.h"
+#include "sim/hd44780.h"
 
 namespace sim {
 
 struct LcdCells {
     static constexpr int kRows = 2;
-    static constexpr int kColumns = 16;
-    struct Cell {
-        int row = 0, column = 0;
-    };
+    static constexpr int kColumns = Hd44780::kColumns;
+    using Cell = DisplayCell;
     // UTF-8 glyph of each visible cell; empty while the display is off.
     std::array<std::array<std::string, kColumns>, kRows> glyphs;
     std::optional<Cell> cursor;  // the underline, when shown and in view

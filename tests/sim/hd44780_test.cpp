@@ -158,6 +158,42 @@ TEST(Hd44780, CgramContentAndAddressWrap) {
     EXPECT_EQ(lcd.AddressCounter(), 0x01);
 }
 
+TEST(Hd44780, LinePositionsOfAddressesInEitherMode) {
+    const struct {
+        bool twoLine;
+        std::uint8_t address;
+        int row, position;  // -1: no line holds it
+    } cases[] = {
+        {true, 0x00, 0, 0},   {true, 0x27, 0, 39},  {true, 0x28, -1, -1},  {true, 0x3F, -1, -1}, {true, 0x40, 1, 0},
+        {true, 0x67, 1, 39},  {true, 0x68, -1, -1}, {true, 0x7F, -1, -1},  {false, 0x00, 0, 0},  {false, 0x28, 0, 40},
+        {false, 0x40, 0, 64}, {false, 0x4F, 0, 79}, {false, 0x50, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.twoLine ? "two-line " : "one-line ") << std::hex << int(c.address));
+        const auto at = Hd44780::PositionOf(c.address, c.twoLine);
+        ASSERT_EQ(at.has_value(), c.row >= 0);
+        if (!at) continue;
+        EXPECT_EQ(at->row, c.row);
+        EXPECT_EQ(at->position, c.position);
+    }
+}
+
+// The cell code finds the cursor by CellOf, Line() reads by AddressAt: each
+// visible cell must be where the other puts it, at every shift.
+TEST(Hd44780, EveryVisibleCellMapsToItsAddressAndBack) {
+    for (bool twoLine : {true, false}) {
+        const int n = Hd44780::LineLength(twoLine);
+        for (int shift = 0; shift < n; ++shift)
+            for (int row = 0; row < (twoLine ? 2 : 1); ++row)
+                for (int column = 0; column < Hd44780::kColumns; ++column) {
+                    const sim::DisplayCell cell{row, column};
+                    const std::uint8_t address = Hd44780::AddressAt(cell, shift, twoLine);
+                    ASSERT_EQ(Hd44780::CellOf(address, shift, twoLine), std::optional(cell))
+                        << twoLine << " shift " << shift << " row " << row << " column " << column;
+                }
+    }
+}
+
 TEST(Hd44780, FunctionSetBackToTwoLines) {
     Hd44780 lcd;
     lcd.Instruction(0x30);
