@@ -12,7 +12,7 @@
 #include "app/platform_window.h"
 #include "app/port_list.h"
 #include "app/program_icon.h"
-#include "board/port_diagnosis.h"
+#include "board/port/port_diagnosis.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "port_handle.h"
+#include "board/port/port_handle.h"
 
 using BoardResult = int;
 inline constexpr BoardResult BOARD_OK = 0;

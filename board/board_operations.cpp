@@ -1,5 +1,5 @@
-#include "board_link.h"
-#include "port_io.h"
+#include "board/board_link.h"
+#include "board/port/port_io.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "board_link.h"
-#include "port_io.h"
+#include "board/board_link.h"
+#include "board/port/port_io.h"
 
 BoardResult SendByte(HANDLE port, std::uint8_t value) {
     // Anything already waiting cannot be the reply to this byte (a late reply

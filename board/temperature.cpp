@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "board_link.h"
-#include "thermistor.h"
+#include "board/board_link.h"
+#include "board/thermistor.h"
 
 double TemperatureFromAdc(std::uint32_t sample) {
     // Sample 0 gives ln(0) = -inf and so exactly -273: floating-point

@@ -1,6 +1,6 @@
 #include "cli/port_name_rule.h"
 
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 
 bool PortNameAccepted(std::string_view name) {
     // Anything else would be opened relative to the working directory.

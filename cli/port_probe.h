@@ -3,7 +3,7 @@
 // per platform.
 #include <string>
 
-#include "board/port_diagnosis.h"
+#include "board/port/port_diagnosis.h"
 
 struct PortFacts {
     enum class Kind { Free, Missing, NoAccess, Busy, NotSerial, Failed };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cli/port_probe.h"
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 
 namespace {
 

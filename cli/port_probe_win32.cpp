@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "board/port_names_win32.h"
+#include "board/port/port_names_win32.h"
 #include "cli/port_probe.h"
 
 PortFacts LookAtPort(const std::string& name) {

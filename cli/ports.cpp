@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "board/port_discovery.h"
+#include "board/port/port_discovery.h"
 #include "cli/commands.h"
 #include "cli/port_probe.h"
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "board/port_io.h"
+#include "board/port/port_io.h"
 
 namespace memport {
 

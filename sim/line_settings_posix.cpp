@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "board/serial_speed.h"
+#include "board/port/serial_speed.h"
 
 namespace sim {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 #include "res/version.h"
 #include "sim/board_model.h"
 #include "sim/fault_spec.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 
 namespace sim {
 namespace {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <utility>
 
-#include "board/port_names_posix.h"
-#include "board/serial_speed.h"
+#include "board/port/port_names_posix.h"
+#include "board/port/serial_speed.h"
 #include "sim/board_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"

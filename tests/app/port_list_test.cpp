@@ -17,7 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "app/port_list.h"
-#include "board/port_discovery_posix.h"
+#include "board/port/port_discovery_posix.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/gui_test_support.h"

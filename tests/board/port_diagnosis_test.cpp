@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port_diagnosis.h"
-#include "board/port_discovery.h"
-#include "board/port_discovery_posix.h"
+#include "board/port/port_diagnosis.h"
+#include "board/port/port_discovery.h"
+#include "board/port/port_discovery_posix.h"
 #include "tests/support/pty_pair.h"
 #include "tests/board/live_registration.h"
 #include "tests/sim/temp_runtime_dir.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 #include "tests/board/live_registration.h"
 #include "tests/support/pty_pair.h"
 

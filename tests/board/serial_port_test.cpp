@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port_io.h"
-#include "board/serial_speed.h"
+#include "board/port/port_io.h"
+#include "board/port/serial_speed.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/time_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "board/board_link.h"
-#include "board/serial_speed.h"
+#include "board/port/serial_speed.h"
 #include "syscall_faults.h"
 #include "tests/support/pty_pair.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "board/board_link.h"
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"

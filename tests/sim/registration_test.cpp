@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "board/port_names_posix.h"
+#include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"

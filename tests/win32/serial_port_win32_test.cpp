@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port_io.h"
+#include "board/port/port_io.h"
 #include "board_peer.h"
 #include "hex_text.h"
 

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <memory>
 
-#include "board/port_diagnosis.h"
-#include "board/port_discovery.h"
-#include "board/port_holders.h"
-#include "board/port_names_posix.h"
+#include "board/port/port_diagnosis.h"
+#include "board/port/port_discovery.h"
+#include "board/port/port_holders.h"
+#include "board/port/port_names_posix.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // holds a port.
 #include <windows.h>
 
-#include "board/port_diagnosis.h"
-#include "board/port_names_win32.h"
-#include "board/serial_comm_win32.h"
+#include "board/port/port_diagnosis.h"
+#include "board/port/port_names_win32.h"
+#include "board/port/serial_comm_win32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port_handle.h"
+#include "board/port/port_handle.h"
 
 // Writes size bytes, waiting at most PORT_TIMEOUT_MS in all. Returns false
 // only when the platform call fails; a write held back past the deadline

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "board/port_holders.h"
+#include "board/port/port_holders.h"
 
 namespace {
 

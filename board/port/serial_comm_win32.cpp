@@ -1,4 +1,4 @@
-#include "board/serial_comm_win32.h"
+#include "board/port/serial_comm_win32.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "board/port_diagnosis.h"
+#include "board/port/port_diagnosis.h"
 
 struct ProcessScan {
     std::vector<PortHolder> holders;   // processes with device open

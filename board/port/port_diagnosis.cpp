@@ -1,4 +1,4 @@
-#include "board/port_diagnosis.h"
+#include "board/port/port_diagnosis.h"
 
 namespace {
 

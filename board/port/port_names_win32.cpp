@@ -1,4 +1,4 @@
-#include "board/port_names_win32.h"
+#include "board/port/port_names_win32.h"
 
 #include <cctype>
 

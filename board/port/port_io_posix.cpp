@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "board_link.h"
-#include "port_io.h"
-#include "port_names_posix.h"
-#include "serial_speed.h"
+#include "board/board_link.h"
+#include "board/port/port_io.h"
+#include "board/port/port_names_posix.h"
+#include "board/port/serial_speed.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "port_names_posix.h"
+#include "board/port/port_names_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board_link.h"
+#include "board/board_link.h"
 
 std::string UserPortDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "board/port_discovery.h"
+#include "board/port/port_discovery.h"
 
 inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 

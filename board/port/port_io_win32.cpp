@@ -2,10 +2,10 @@
 // read and write a 2000 ms total deadline.
 #include <windows.h>
 
-#include "board_link.h"
-#include "port_discovery.h"
-#include "port_io.h"
-#include "port_names_win32.h"
+#include "board/board_link.h"
+#include "board/port/port_discovery.h"
+#include "board/port/port_io.h"
+#include "board/port/port_names_win32.h"
 
 namespace {
 

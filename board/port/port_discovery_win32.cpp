@@ -1,5 +1,5 @@
-#include "board/port_discovery.h"
-#include "board/serial_comm_win32.h"
+#include "board/port/port_discovery.h"
+#include "board/port/serial_comm_win32.h"
 
 std::vector<DiscoveredPort> DiscoverPorts() {
     std::vector<DiscoveredPort> ports;

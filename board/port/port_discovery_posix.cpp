@@ -1,4 +1,4 @@
-#include "board/port_discovery.h"
+#include "board/port/port_discovery.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "board/board_link.h"
-#include "board/port_discovery_posix.h"
-#include "board/port_names_posix.h"
+#include "board/port/port_discovery_posix.h"
+#include "board/port/port_names_posix.h"
 
 namespace {
 
