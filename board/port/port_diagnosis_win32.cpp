@@ -5,7 +5,6 @@
 
 #include "board/port/port_diagnosis.h"
 #include "board/port/port_names_win32.h"
-#include "board/port/serial_comm_win32.h"
 
 namespace {
 

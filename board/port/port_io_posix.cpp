@@ -9,63 +9,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "board/board_link.h"
+#include "board/port/line_settings.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_posix.h"
-#include "board/port/serial_speed.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void MakeRaw8E1(termios& tio) {
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IGNPAR);
-    tio.c_iflag |= INPCK;
-    tio.c_oflag &= ~OPOST;
-    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    // A UART keeps whatever frame the last program set: PARENB|CMSPAR is
-    // space parity, PARENB|CMSPAR|PARODD mark parity.
-    tio.c_cflag &= ~(CSIZE | PARODD | CMSPAR | CSTOPB);
-    tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;  // CRTSCTS stays as the driver has it
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-}
-
-bool IsPseudoTerminal(int fd) {
-    const char* name = ttyname(fd);
-    return name != nullptr && std::strncmp(name, "/dev/pts/", 9) == 0;
-}
-
-// tcsetattr can report success for a partial change and, on a pty, a false
-// EINVAL; what counts is what the driver now holds.
-bool SettingsTook(int fd, const termios& wanted) {
-    termios now{};
-    if (tcgetattr(fd, &now) != 0) return false;
-    tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CLOCAL | CREAD;
-    if (IsPseudoTerminal(fd)) cflagMask &= ~PARENB;  // the pty driver drops it
-    return (now.c_cflag & cflagMask) == (wanted.c_cflag & cflagMask) && now.c_iflag == wanted.c_iflag &&
-           now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag;
-}
-
-bool Configure(int fd, std::uint32_t baud) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return false;
-    MakeRaw8E1(tio);
-    const int setResult = tcsetattr(fd, TCSANOW, &tio);
-    const int setError = errno;
-    if (!SettingsTook(fd, tio)) {
-        errno = setResult != 0 ? setError : EINVAL;
-        return false;
-    }
-    if (!SetLineSpeed(fd, baud)) return false;
-    if (!SpeedWithinTolerance(GetLineSpeed(fd), baud)) {
-        errno = EINVAL;
-        return false;
-    }
-    return true;
-}
 
 // owner: this descriptor set TIOCEXCL. The flag and the output queue belong
 // to the tty, not to the descriptor: a refused open must touch neither, or it
@@ -115,7 +67,7 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
         return refuse(false);
     }
     if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
-    if (!Configure(fd, baudRate)) return refuse(true);
+    if (!ConfigureLine(HANDLE{fd}, baudRate)) return refuse(true);
     return HANDLE{fd};
 }
 

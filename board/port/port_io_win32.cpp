@@ -3,39 +3,9 @@
 #include <windows.h>
 
 #include "board/board_link.h"
-#include "board/port/port_discovery.h"
+#include "board/port/line_settings.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_win32.h"
-
-namespace {
-
-bool Configure(HANDLE port, std::uint32_t baudRate) {
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb)) return false;
-    dcb.BaudRate = baudRate;
-    dcb.ByteSize = 8;
-    dcb.Parity = EVENPARITY;
-    dcb.fParity = TRUE;
-    dcb.StopBits = ONESTOPBIT;
-    // The protocol is binary: with XON/XOFF a 0x11 or 0x13 in LCD text or an
-    // ADC sample is swallowed, and a 0x13 from the board stops our output.
-    // Wine hands Linux's default IXON on as fOutX, so switch it off here.
-    dcb.fBinary = TRUE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    if (!SetCommState(port, &dcb)) return false;
-
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = 0;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = PORT_TIMEOUT_MS;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = PORT_TIMEOUT_MS;
-    return SetCommTimeouts(port, &timeouts) != FALSE;
-}
-
-}  // namespace
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
@@ -43,7 +13,7 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
-    if (!Configure(port, baudRate)) {
+    if (!ConfigureLine(port, baudRate)) {
         // The caller wants the configuration's cause, not the close's.
         const DWORD error = GetLastError();
         CloseHandle(port);
@@ -58,12 +28,6 @@ void CloseBoardPort(HANDLE port) {
 }
 
 int PortLastError() { return static_cast<int>(GetLastError()); }
-
-std::vector<std::string> ListSerialDevices() {
-    std::vector<std::string> names;
-    for (const DiscoveredPort& port : DiscoverPorts()) names.push_back(port.name);
-    return names;
-}
 
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     DWORD count = 0;

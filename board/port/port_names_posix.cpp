@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,15 +21,6 @@ bool PortDirectoryTrusted(const std::string& dir) {
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
-}
-
-int ComPortNumber(std::string_view name) {
-    if (name.size() < 4 || name.substr(0, 3) != "COM") return 0;
-    int n = 0;
-    auto digits = name.substr(3);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || end != digits.data() + digits.size() || n < 1 || digits[0] == '0') return 0;
-    return n;
 }
 
 namespace {

@@ -3,15 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "board/port/port_names.h"
+
 // $XDG_RUNTIME_DIR/pelidrome, or /tmp/pelidrome-<uid> without XDG_RUNTIME_DIR.
 std::string UserPortDirectory();
 
 // True when dir is a real directory owned by this user and closed to others
 // (mode 0700): only then may its entries be trusted.
 bool PortDirectoryTrusted(const std::string& dir);
-
-// The n of "COMn" (n >= 1, no leading zero), or 0 for any other name.
-int ComPortNumber(std::string_view name);
 
 // What a port directory entry is. A virtual board's registration is the link
 // COMn -> its pty plus COMn.lock, which the board keeps locked (an OFD write

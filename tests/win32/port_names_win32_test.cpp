@@ -13,7 +13,6 @@
 #include "board/port/port_diagnosis.h"
 #include "board/port/port_discovery.h"
 #include "board/port/port_names_win32.h"
-#include "board/port/serial_comm_win32.h"
 #include "board_peer.h"
 #include "hex_text.h"
 
@@ -81,7 +80,7 @@ TEST(Win32Discovery, SerialCommPortsAfterComNine) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), "COM1"), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), "COM10"), listed.end());
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
-        return SerialCommNumber(a) < SerialCommNumber(b);
+        return ComPortNumber(a) < ComPortNumber(b);
     }));
 
     const std::vector<DiscoveredPort> ports = DiscoverPorts();
@@ -89,7 +88,7 @@ TEST(Win32Discovery, SerialCommPortsAfterComNine) {
     EXPECT_EQ(ports.front().name, "COM10");
     EXPECT_EQ(ports.front().label.rfind("COM10", 0), 0u) << ports.front().label;
     for (const DiscoveredPort& p : ports) {
-        const int n = SerialCommNumber(p.name);
+        const int n = ComPortNumber(p.name);
         EXPECT_TRUE(n == 0 || n >= 10) << p.name << ": COM1-COM9 are in the list already";
     }
     const std::vector<std::string> names = ListSerialDevices();
