@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,6 +55,13 @@ std::optional<std::string> Ask(const std::string& request, std::string* error) {
     if (reply.rfind("ok", 0) == 0) return reply.size() > 3 ? reply.substr(3) : std::string();
     *error = reply.empty() ? "no reply from the peer" : reply;
     return std::nullopt;
+}
+
+std::string Ask(const std::string& request) {
+    std::string error;
+    const auto reply = Ask(request, &error);
+    if (!reply) ADD_FAILURE() << "peer: " << request << ": " << error;
+    return reply.value_or("");
 }
 
 }  // namespace board_peer

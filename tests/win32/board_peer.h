@@ -10,4 +10,7 @@ namespace board_peer {
 // "error ..." or a broken line.
 std::optional<std::string> Ask(const std::string& request, std::string* error);
 
+// The same inside a test: a failed request fails the test and gives "".
+std::string Ask(const std::string& request);
+
 }  // namespace board_peer

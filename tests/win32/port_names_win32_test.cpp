@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string Ask(const std::string& request) {
-    std::string error;
-    const auto reply = board_peer::Ask(request, &error);
-    if (!reply) ADD_FAILURE() << "peer: " << request << ": " << error;
-    return reply.value_or("");
-}
+using board_peer::Ask;
 
 // What WriteDiagnosticLine puts on standard error.
 std::string StderrOf(const std::string& line) {

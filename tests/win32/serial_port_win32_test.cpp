@@ -17,6 +17,7 @@
 #include "board/port/port_io.h"
 #include "board_peer.h"
 #include "hex_text.h"
+#include "tests/support/lcd_wire.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ bool RunningUnderWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::string Ask(const std::string& request) {
-    std::string error;
-    const auto reply = board_peer::Ask(request, &error);
-    if (!reply) ADD_FAILURE() << "peer: " << request << ": " << error;
-    return reply.value_or("");
-}
+using board_peer::Ask;
 
 // "baud=38400 bits=8 ..." as name -> value.
 std::map<std::string, long> Fields(const std::string& text) {
@@ -53,14 +49,6 @@ Bytes Received() {
     Bytes bytes;
     EXPECT_TRUE(hex_text::FromHex(Ask("received"), &bytes));
     return bytes;
-}
-
-Bytes LcdBytes(std::string_view line1, std::string_view line2) {
-    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
-    for (const char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
-    for (const char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    return wire;
 }
 
 // The handle value the system gives out next: lowest slot first, so a
@@ -94,7 +82,7 @@ TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string line1 = "    Welcome!    ", line2 = " Holvarenta Ltd.";
     EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
-    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(LcdBytes(line1, line2)));
+    EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(LcdWire(line1, line2)));
     const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
     EXPECT_EQ(Ask("lcd"), hex_text::ToHex(l1) + " " + hex_text::ToHex(l2));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "tests/support/lcd_wire.h"
 #include "tests/win32/board_peer.h"
 #include "tests/win32/hex_text.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Ask(const std::string& request) {
-    std::string error;
-    const auto reply = board_peer::Ask(request, &error);
-    if (!reply) ADD_FAILURE() << "peer: " << request << ": " << error;
-    return reply.value_or("");
-}
+using board_peer::Ask;
 
 std::string Received() { return Ask("received"); }
 
@@ -132,14 +128,6 @@ Outcome RunTool(const std::vector<std::string>& args, const std::string& input =
     o.out = WithoutCr(o.out);
     o.err = WithoutCr(o.err);
     return o;
-}
-
-Bytes LcdWire(std::string_view line1, std::string_view line2) {
-    Bytes wire{CMD_LCD_START, CMD_LCD_INSTRUCTION, LCD_DISPLAY_ON_CURSOR};
-    for (const char c : line1) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    wire.insert(wire.end(), {CMD_LCD_INSTRUCTION, LCD_SECOND_LINE});
-    for (const char c : line2) wire.insert(wire.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
-    return wire;
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
