@@ -1,6 +1,6 @@
 #pragma once
 // The pty's entry in the per-user port directory, as the program resolves
-// "COMn" (board/port_names_posix.h): the link COMn -> pty and COMn.lock,
+// "COMn" (board/port/port_names_posix.h): the link COMn -> pty and COMn.lock,
 // locked for as long as this object (and so the process) lives.
 #include <optional>
 #include <string>
