@@ -54,15 +54,12 @@ TEST_F(PortNamesTest, DirectoryFollowsXdgRuntimeDir) {
 
 TEST_F(PortNamesTest, NamesWithoutMappingFollowTheDeviceConvention) {
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyS0"},
-        {"COM9", "/dev/ttyS8"},
-        {"COM12", "/dev/ttyS11"},
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
-        {"COM0", "COM0"},
-        {"COM01", "COM01"},
-        {"COMx", "COMx"},
-        {"com1", "com1"},
-        {"", ""},
+        {"COM1", "/dev/ttyS0"},     {"COM9", "/dev/ttyS8"},
+        {"COM12", "/dev/ttyS11"},   {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"COM0", "COM0"},           {"COM01", "COM01"},
+        {"COMx", "COMx"},           {"COM+1", "COM+1"},
+        {"COM 1", "COM 1"},         {"COM99999999999", "COM99999999999"},
+        {"com1", "com1"},           {"", ""},
         {"COM1/../x", "COM1/../x"},
     };
     for (const auto& [name, resolved] : cases) EXPECT_EQ(ResolvePortName(name), resolved) << name;

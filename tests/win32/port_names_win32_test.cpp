@@ -39,8 +39,15 @@ std::string StderrOf(const std::string& line) {
 
 TEST(Win32PortNames, ComTenAndAboveGoThroughTheDeviceNamespace) {
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "COM1"},     {"COM9", "COM9"}, {"COM10", "\\\\.\\COM10"},      {"COM256", "\\\\.\\COM256"},
-        {"COM010", "COM010"}, {"COMX", "COMX"}, {"\\\\.\\COM3", "\\\\.\\COM3"},
+        {"COM1", "COM1"},
+        {"COM9", "COM9"},
+        {"COM10", "\\\\.\\COM10"},
+        {"COM256", "\\\\.\\COM256"},
+        {"COM1000", "\\\\.\\COM1000"},
+        {"COM+10", "COM+10"},
+        {"COM010", "COM010"},
+        {"COMX", "COMX"},
+        {"\\\\.\\COM3", "\\\\.\\COM3"},
     };
     for (const auto& [name, path] : cases) EXPECT_EQ(Win32PortPath(name), path) << name;
 }
