@@ -18,6 +18,7 @@
 #include "tests/sim/program_side.h"
 #include "tests/sim/temp_runtime_dir.h"
 #include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -56,37 +57,18 @@ bool GoneWithin(const std::string& path, milliseconds timeout) {
 // An X server of the test's own, to take away from a board.
 class PrivateXvfb {
 public:
-    PrivateXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) > 0 && read(fds[0], buf, sizeof buf - 1) > 0)
-            display_ = ":" + std::string(buf, strcspn(buf, "\n"));
-        close(fds[0]);
-    }
+    PrivateXvfb() : server_(StartXvfb("800x600x24", -1)) {}
     ~PrivateXvfb() { Kill(); }
-    const std::string& Display() const { return display_; }
+    const std::string& Display() const { return server_.display; }
     void Kill() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        if (server_.pid <= 0) return;
+        kill(server_.pid, SIGKILL);
+        waitpid(server_.pid, nullptr, 0);
+        server_.pid = -1;
     }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    XvfbServer server_;
 };
 
 TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {

@@ -1,5 +1,7 @@
 #include "tests/support/private_display.h"
 
+#include "tests/support/xvfb_server.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -102,32 +104,14 @@ void PrivateDisplay::ReportLostConnection() {
 }
 
 std::string PrivateDisplay::Start() {
-    int ready[2];
-    if (pipe(ready) != 0) return {};
     char logName[] = "/tmp/pelidrome-xvfb-log-XXXXXX";
     const int log = mkstemp(logName);
     if (log >= 0) unlink(logName);
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(ready[0]);
-        dup2(ready[1], 3);
-        const int output = log >= 0 ? log : open("/dev/null", O_WRONLY);
-        dup2(output, 1);
-        dup2(output, 2);
-        // -noreset: the server keeps running the same when its last client
-        // (the check below) leaves.
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
+    const XvfbServer server = StartXvfb("1280x1024x24", log);
+    pid_ = server.pid;
     if (g_serverLog >= 0) close(g_serverLog);
     g_serverLog = log;
-    char number[16] = {};
-    const ssize_t n = pid_ > 0 ? read(ready[0], number, sizeof number - 1) : -1;
-    close(ready[0]);
-    if (n <= 0) return {};
-    return ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
+    return server.display;
 }
 
 void PrivateDisplay::Stop() {
