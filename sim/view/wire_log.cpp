@@ -130,7 +130,8 @@ void WireLog::FromBoard(std::uint8_t byte, Clock::time_point t) {
         }
         Row& row = rows_[*unaskedRow_];
         std::vector<std::uint8_t> one{byte};
-        row.answered += (row.answered.empty() ? "" : " ") + Hex(one);
+        if (!row.answered.empty()) row.answered += ' ';
+        row.answered += Hex(one);
         ++unaskedCount_;
         return;
     }
