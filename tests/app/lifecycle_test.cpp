@@ -220,9 +220,10 @@ TEST(LcdBox, EnterGivesNoMoreLinesThanTheBoxShowsAndAPasteIsKeptWhole) {
         long caret;  // -1: at the end
         const char* after;
     };
+    const std::string greeting = std::string(res::kGreetingLine1) + "\n" + std::string(res::kGreetingLine2);
     const Case cases[] = {
-        {"last visible line", "    Welcome!    \n Holvarenta Ltd.", -1, "    Welcome!    \n Holvarenta Ltd."},
-        {"first line of two", "    Welcome!    \n Holvarenta Ltd.", 4, "    Welcome!    \n Holvarenta Ltd."},
+        {"last visible line", greeting.c_str(), -1, greeting.c_str()},
+        {"first line of two", greeting.c_str(), 4, greeting.c_str()},
         {"one line", "ab", -1, "ab\n"},
         {"empty box", "", 0, "\n"},
     };

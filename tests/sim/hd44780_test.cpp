@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "res/string_table.h"
+
 namespace {
 
 using sim::Hd44780;
@@ -63,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     Instructions, Hd44780Cases,
     testing::Values(
         Case{"Greeting",
-             {I(0x01), I(0x0E), D("    Welcome!    "), I(0xC0), D(" Holvarenta Ltd.")},
+             {I(0x01), I(0x0E), D(std::string(res::kGreetingLine1)), I(0xC0), D(std::string(res::kGreetingLine2))},
              0x50,
-             "    Welcome!    ",
-             " Holvarenta Ltd."},
+             std::string(res::kGreetingLine1),
+             std::string(res::kGreetingLine2)},
         Case{"SetDdramAddress", {I(0x85), D("ab"), I(0xC3), D("c")}, 0x44, "     ab         ", "   c            "},
         // Past 0x27 the counter jumps to the start of line 2.
         Case{"Line1RunsIntoLine2", {D(std::string(40, '-')), D("AB")}, 0x42, std::string(16, '-'), "AB              "},

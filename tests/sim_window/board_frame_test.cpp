@@ -15,6 +15,7 @@
 #include <wx/slider.h>
 
 #include "board/board_link.h"
+#include "res/string_table.h"
 #include "sim/board_model.h"
 #include "sim/virtual_board.h"
 #include "sim/window/board_frame.h"
@@ -110,6 +111,10 @@ TEST_F(BoardFrameTest, TitleCarriesThePortName) {
     EXPECT_EQ(frame_->GetTitle().utf8_string(), "Pelidrome virtual board — COM7");
 }
 
+// The program's greeting; its string views end in the literals' NULs.
+const char* const kGreeting1 = res::kGreetingLine1.data();
+const char* const kGreeting2 = res::kGreetingLine2.data();
+
 struct LcdCase {
     const char* name;
     const char* line1;
@@ -142,19 +147,19 @@ TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
     EXPECT_FALSE(cells.blink.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoardFrame, LcdCases,
-    testing::Values(
-        // Both lines full: the address counter is past the visible 16 columns.
-        LcdCase{"Greeting", "    Welcome!    ", " Holvarenta Ltd.", "    Welcome!    ", " Holvarenta Ltd.", -1, -1},
-        // The board's own character set, and the cursor after a short line.
-        LcdCase{"CharacterSet", "\x5C\xB1\xDD\x7E\x7F\xE4",
-                "25.0\xDF"
-                "C",
-                "¥ｱﾝ→←μ          ", "25.0°C          ", 1, 6},
-        // Text past column 16 stays in display RAM, out of view.
-        LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1, 0}),
-    [](const testing::TestParamInfo<LcdCase>& caseInfo) { return caseInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(BoardFrame, LcdCases,
+                         testing::Values(
+                             // Both lines full: the address counter is past the visible 16 columns.
+                             LcdCase{"Greeting", kGreeting1, kGreeting2, kGreeting1, kGreeting2, -1, -1},
+                             // The board's own character set, and the cursor after a short line.
+                             LcdCase{"CharacterSet", "\x5C\xB1\xDD\x7E\x7F\xE4",
+                                     "25.0\xDF"
+                                     "C",
+                                     "¥ｱﾝ→←μ          ", "25.0°C          ", 1, 6},
+                             // Text past column 16 stays in display RAM, out of view.
+                             LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1,
+                                     0}),
+                         [](const testing::TestParamInfo<LcdCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
     ASSERT_TRUE(UpdateLcd(port_, "Hello", "World"));

@@ -17,6 +17,7 @@
 #include "board/port/port_io.h"
 #include "board_peer.h"
 #include "hex_text.h"
+#include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
 
 namespace {
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    const std::string line1 = "    Welcome!    ", line2 = " Holvarenta Ltd.";
+    const std::string line1(res::kGreetingLine1), line2(res::kGreetingLine2);
     EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
     EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(LcdWire(line1, line2)));
     const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
