@@ -118,10 +118,10 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
         return;
     }
     if (!UpdateLcd()) {
-        // The box comes first: ticks during it still poll the open port.
+        // The box comes first: ticks during it still poll the open port
+        // (unless its line is gone, when it is closed already).
         ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
-        CloseBoardPort(m_hPort);
-        m_hPort = INVALID_HANDLE_VALUE;
+        ClosePort();
         return;
     }
     wxWindow* connect = FindWindow(IDC_CONNECT);
@@ -147,11 +147,13 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
     if (m_hPort != INVALID_HANDLE_VALUE) {
         std::uint32_t sample = 0;
         auto* box = wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl);
-        if (ReadAdc(m_hPort, 0, sample) == BOARD_OK) {
+        const BoardResult result = ReadAdc(m_hPort, 0, sample, PaintWaitingWindows);
+        if (result == BOARD_OK) {
             box->ChangeValue(FormatTemperature(TemperatureFromAdc(sample)));
         } else {
             // A stale value must never look current.
             box->ChangeValue(wxString());
+            CloseIfLineGone(result);
         }
     }
     event.Skip();
@@ -188,17 +190,46 @@ void CMainDialog::OnOK() {
     EndDialog(IDOK);
 }
 
+// Both paint waiting windows between their exchanges: against a board that
+// answers late, a full update takes many seconds.
 BOOL CMainDialog::UpdateLcd() {
     const wxTextCtrl* box = LcdBox();
-    return ::UpdateLcd(m_hPort, [box](int line) -> std::string {
-        const std::vector<LcdLine> lines = LcdBoxLines(*box);
-        return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
-    });
+    const BoardResult result = ::WriteLcd(
+        m_hPort,
+        [box](int line) -> std::string {
+            const std::vector<LcdLine> lines = LcdBoxLines(*box);
+            return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
+        },
+        PaintWaitingWindows);
+    CloseIfLineGone(result);
+    return result == BOARD_OK ? 1 : 0;
 }
 
 BOOL CMainDialog::UpdateOutputs() {
-    return ::UpdateOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
-                                     OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()});
+    const BoardResult result =
+        ::WriteOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
+                                 OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()});
+    CloseIfLineGone(result);
+    return result == BOARD_OK ? 1 : 0;
+}
+
+void CMainDialog::CloseIfLineGone(BoardResult result) {
+    // A gone line never works again; a re-plugged adapter needs a new open.
+    if (m_hPort != INVALID_HANDLE_VALUE && LineGone(result)) ClosePort();
+}
+
+void CMainDialog::ClosePort() {
+    if (m_hPort == INVALID_HANDLE_VALUE) return;
+    CloseBoardPort(m_hPort);
+    m_hPort = INVALID_HANDLE_VALUE;
+    wxWindow* connect = FindWindow(IDC_CONNECT);
+    wxWindow* apply = FindWindow(IDC_APPLY);
+    connect->Enable();
+    // GTK gives a disabled focus no keys at all, so Esc would stop working.
+    if (FindFocus() == apply) connect->SetFocus();
+    apply->Disable();
+    // Nothing is read while disconnected: a value left here would look current.
+    wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl)->ChangeValue(wxString());
 }
 
 wxTextCtrl* CMainDialog::LcdBox() const { return wxStaticCast(FindWindow(IDC_LCD_TEXT), wxTextCtrl); }

@@ -9,13 +9,13 @@ namespace {
 // Later than this, the loop was blocked and input may be waiting.
 constexpr std::chrono::milliseconds kLate{50};
 
+}  // namespace
+
 void PaintWaitingWindows() {
     for (wxWindow* window : wxTopLevelWindows) {
         if (window->IsShown()) window->Update();
     }
 }
-
-}  // namespace
 
 PollTimer::PollTimer(wxEvtHandler& owner, int id) : m_owner(owner), m_shot(*this, owner, id) {}
 

@@ -3,10 +3,11 @@
 
 namespace {
 
-BoardResult SendLine(HANDLE port, std::string_view line) {
+BoardResult SendLine(HANDLE port, std::string_view line, const BetweenExchanges& between) {
     line = line.substr(0, LCD_LINE_MAX);
     for (const char c : line) {
-        const BoardResult r = LcdWriteChar(port, static_cast<std::uint8_t>(c));
+        if (between) between();
+        const BoardResult r = SendCommand(port, CMD_LCD_CHAR, static_cast<std::uint8_t>(c), between);
         if (r != BOARD_OK) return r;
     }
     return BOARD_OK;
@@ -14,13 +15,17 @@ BoardResult SendLine(HANDLE port, std::string_view line) {
 
 }  // namespace
 
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) {
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const BetweenExchanges& between) {
+    const auto instruction = [&](std::uint8_t value) {
+        if (between) between();
+        return SendCommand(port, CMD_LCD_INSTRUCTION, value, between);
+    };
     BoardResult r = LcdStart(port);
-    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR);
-    if (r == BOARD_OK) r = SendLine(port, lines(0));
+    if (r == BOARD_OK) r = instruction(LCD_DISPLAY_ON_CURSOR);
+    if (r == BOARD_OK) r = SendLine(port, lines(0), between);
     // The second line's address goes out even when its text is empty.
-    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_SECOND_LINE);
-    if (r == BOARD_OK) r = SendLine(port, lines(1));
+    if (r == BOARD_OK) r = instruction(LCD_SECOND_LINE);
+    if (r == BOARD_OK) r = SendLine(port, lines(1), between);
     return r;
 }
 
@@ -40,13 +45,17 @@ std::uint8_t OutputByte(const std::array<bool, 4>& checked) {
     return value;
 }
 
-BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
-    if (port == INVALID_HANDLE_VALUE) return 1;
-    return WritePort(port, OutputByte(checked)) == BOARD_OK ? 1 : 0;
+BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked) {
+    if (port == INVALID_HANDLE_VALUE) return BOARD_OK;
+    return WritePort(port, OutputByte(checked));
 }
 
-BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample) {
-    const BoardResult result = SendCommand(port, CMD_READ_ADC, channel);
+BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
+    return WriteOutputs(port, checked) == BOARD_OK ? 1 : 0;
+}
+
+BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample, const BetweenExchanges& between) {
+    const BoardResult result = SendCommand(port, CMD_READ_ADC, channel, between);
     if (result != BOARD_OK) return result;
     std::uint8_t data[2] = {};
     std::size_t received = 0;

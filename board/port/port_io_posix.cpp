@@ -78,6 +78,10 @@ void CloseBoardPort(HANDLE port) {
 
 int PortLastError() { return errno; }
 
+// A hang-up reads as EIO (see PortRead); a USB adapter's node that has gone
+// answers ENXIO or ENODEV.
+bool PortLineGone(int lastError) { return lastError == EIO || lastError == ENXIO || lastError == ENODEV; }
+
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *written = 0;
