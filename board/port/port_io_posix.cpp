@@ -12,6 +12,7 @@
 
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
+#include "board/port/low_latency.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_posix.h"
 
@@ -68,11 +69,13 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     }
     if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
     if (!ConfigureLine(HANDLE{fd}, baudRate)) return refuse(true);
-    return HANDLE{fd};
+    return HANDLE{fd, RequestLowLatency(fd)};
 }
 
 void CloseBoardPort(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
+    // The flag belongs to the port: the next program gets it as it was.
+    if (port.lowLatencySet) DropLowLatency(port.fd);
     Release(port.fd, true);
 }
 
