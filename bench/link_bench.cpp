@@ -43,9 +43,11 @@ double MicrosecondsPerCall(int calls, F&& f) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
 }
 
-std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud) {
+std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud,
+                                             std::chrono::milliseconds replyLatency = {}) {
     sim::VirtualBoard::Options options;
     options.pacing = pacing;
+    options.replyLatency = replyLatency;
     auto board = sim::VirtualBoard::Create(options);
     if (!board) {
         std::perror("virtual board");
@@ -95,10 +97,36 @@ void FullLcdUpdate(int runs) {
     CloseBoardPort(port);
 }
 
+// What a USB adapter's latency timer costs: the same update with every reply
+// held as an FTDI adapter holds it by default (16 ms) and with low latency
+// (1 ms). Figures, not targets: the README's come from here.
+void FullLcdUpdateBehindAdapter(int runs) {
+    const double wire = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;
+    for (const int latency : {16, 1}) {
+        HANDLE port;
+        auto board = MakeBoard(true, port, 38400, std::chrono::milliseconds(latency));
+        const std::string line(40, 'X');
+        std::vector<double> ms;
+        for (int r = 0; r < runs; ++r) {
+            const auto start = Clock::now();
+            if (UpdateLcd(port, line, line) != 1) {
+                std::fprintf(stderr, "LCD update failed\n");
+                std::exit(1);
+            }
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            board->ClearTrace();
+        }
+        std::printf("full LCD update at 38400 bit/s behind a %d ms latency timer: %.0f ms, %.1f times the wire's %.1f ms\n",
+                    latency, Median(ms), Median(ms) / wire, wire);
+        CloseBoardPort(port);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
     AcknowledgedByte(quick ? 5 : 31, quick ? 200 : 2000);
     FullLcdUpdate(quick ? 3 : 21);
+    FullLcdUpdateBehindAdapter(quick ? 1 : 5);
 }
