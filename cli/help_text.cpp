@@ -69,10 +69,12 @@ constexpr const char* kTemp =
 
 constexpr const char* kWatch =
     "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S] [--count N] [--csv]\n"
+    "                    [--reconnect]\n"
     "Reads the temperature every S seconds and prints one row per reading: the\n"
     "local time (ISO 8601, with milliseconds and the offset from UTC) and the\n"
     "temperature. A failed reading is a row with an empty value and a note on\n"
-    "standard error, and the watch goes on; an I/O error (the line gone) ends it.\n"
+    "standard error, and the watch goes on; an I/O error (the line gone) ends it,\n"
+    "unless --reconnect is given.\n"
     "Every row is written out whole as soon as it is read, and Ctrl-C ends the\n"
     "watch after the reading under way, so a file it writes is always complete.\n"
     "\n"
@@ -81,9 +83,12 @@ constexpr const char* kWatch =
     "  --count N      stop after N readings (default: until Ctrl-C)\n"
     "  --csv          comma-separated: a header \"time,celsius,sample\", then\n"
     "                 rows such as 2026-01-31T08:00:00.000+01:00,25.0,32768\n"
+    "  --reconnect    when the line is gone (adapter unplugged), go on writing a\n"
+    "                 row each interval with the reading empty while trying to\n"
+    "                 open the port again, then read on\n"
     "\n"
     "The exit status is 0 when every reading succeeded, else that of the last\n"
-    "failed reading; an I/O error ends the watch with 5.\n"
+    "failed reading; an I/O error ends the watch with 5 (without --reconnect).\n"
     "\n";
 
 constexpr const char* kPorts =

@@ -31,6 +31,12 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
     return ExitCodeFor(result);
 }
 
+void SayReconnecting(const std::string& port) {
+    Say(port + ": trying to open it again at every reading; the readings stay empty meanwhile");
+}
+
+void SayReconnected(const std::string& port) { Say(port + ": open again, reading on"); }
+
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {
     std::string line = FormatDiagnosisLine(diagnosis);
     const std::string prefix = "Pelidrome: ";

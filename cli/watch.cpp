@@ -21,7 +21,7 @@ std::string Row(const Request& r, const std::string& time, BoardResult result, s
 
 }  // namespace
 
-ExitCode RunWatch(const Request& r, HANDLE port) {
+ExitCode RunWatch(const Request& r, HANDLE& port) {
     using Clock = std::chrono::steady_clock;
     CatchInterrupt();
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(r.interval));
@@ -38,13 +38,28 @@ ExitCode RunWatch(const Request& r, HANDLE port) {
         }
         if (InterruptRequested()) break;
         const std::string time = LocalTimestamp(std::chrono::system_clock::now());
+        if (port == INVALID_HANDLE_VALUE) {
+            // Reconnecting: a re-plugged adapter needs a new open.
+            port = OpenBoardPort(r.port.c_str(), r.speed);
+            if (port == INVALID_HANDLE_VALUE) {
+                std::puts(Row(r, time, BOARD_IO_ERROR, 0).c_str());
+                std::fflush(stdout);
+                status = EXIT_IO_ERROR;
+                continue;
+            }
+            SayReconnected(r.port);
+        }
         std::uint32_t sample = 0;
         const BoardResult result = ReadAdc(port, 0, sample);
         std::puts(Row(r, time, result, sample).c_str());
         std::fflush(stdout);  // each row whole, at once
         if (result == BOARD_OK) continue;
         status = ReportFailure(result, r.port);
-        if (result == BOARD_IO_ERROR) break;
+        if (result != BOARD_IO_ERROR) continue;
+        if (!r.reconnect) break;
+        CloseBoardPort(port);
+        port = INVALID_HANDLE_VALUE;
+        SayReconnecting(r.port);
     }
     return status;
 }
