@@ -68,6 +68,8 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
         for (const std::string& p : d.available) here += (here.empty() ? "" : ", ") + p;
         std::printf("    ports here: %s\n", here.c_str());
     }
+    if (!d.latency.text.empty()) std::printf("    latency: %s\n", d.latency.text.c_str());
+    if (!d.latency.fix.empty()) std::printf("    to lower it: %s\n", d.latency.fix.c_str());
     // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
     if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
         std::printf("    fix: the virtual board registered as %s is no longer running: start pelidrome-board again\n",

@@ -14,6 +14,11 @@ std::string Holders(const std::vector<PortHolder>& holders) {
     return Joined(names);
 }
 
+std::string LatencyText(const PortLatency& latency) {
+    if (latency.text.empty()) return {};
+    return "; " + latency.text + (latency.fix.empty() ? "" : "; to lower it: " + latency.fix);
+}
+
 }  // namespace
 
 std::string FormatDiagnosisLine(const PortDiagnosis& d) {
@@ -21,12 +26,12 @@ std::string FormatDiagnosisLine(const PortDiagnosis& d) {
     std::string path = d.resolved;
     if (!d.device.empty() && d.device != d.resolved) path += " -> " + d.device;
     if (!path.empty() && path != d.name) line += " (" + path + ")";
-    if (d.error == 0) return line + ": can be opened";
+    if (d.error == 0) return line + ": can be opened" + LatencyText(d.latency);
     line += ": " + (d.reason.empty() ? "error " + std::to_string(d.error) : d.reason);
     if (!d.holders.empty()) line += "; held by " + Holders(d.holders);
     if (!d.exists) line += d.available.empty() ? "; no serial ports found" : "; ports here: " + Joined(d.available);
     if (!d.fix.empty()) line += "; fix: " + d.fix;
-    return line;
+    return line + LatencyText(d.latency);
 }
 
 void ReportOpenFailure(std::string_view name, int openError) {

@@ -136,6 +136,8 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     d.holders = scan.holders;
     d.busy = openError == EBUSY || !d.holders.empty();
 
+    if (d.exists) d.latency = LookAtLatency(d.device);
+
     d.error = openError;
     if (d.error == 0) d.error = !d.exists ? ENOENT : !d.mayOpen ? EACCES : d.busy ? EBUSY : 0;
     if (d.error != 0) d.reason = std::strerror(d.error);
