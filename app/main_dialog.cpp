@@ -1,5 +1,8 @@
 #include "app/main_dialog.h"
 
+#include <chrono>
+#include <memory>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -26,6 +29,19 @@ wxString WithCrLf(wxString text) {
     text.Replace("\r\n", "\n");
     text.Replace("\n", "\r\n");
     return text;
+}
+
+// Painting costs a round trip to the display, a good part of an exchange's
+// time on a fast line: only a board that keeps the window waiting needs it.
+BetweenExchanges PaintWhenKeptWaiting() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kNoticeable = std::chrono::milliseconds(30);
+    auto last = std::make_shared<Clock::time_point>(Clock::now());
+    return [last, kNoticeable] {
+        if (Clock::now() - *last < kNoticeable) return;
+        PaintWaitingWindows();
+        *last = Clock::now();
+    };
 }
 
 }  // namespace
@@ -147,7 +163,7 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
     if (m_hPort != INVALID_HANDLE_VALUE) {
         std::uint32_t sample = 0;
         auto* box = wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl);
-        const BoardResult result = ReadAdc(m_hPort, 0, sample, PaintWaitingWindows);
+        const BoardResult result = ReadAdc(m_hPort, 0, sample, PaintWhenKeptWaiting());
         if (result == BOARD_OK) {
             box->ChangeValue(FormatTemperature(TemperatureFromAdc(sample)));
         } else {
@@ -200,7 +216,7 @@ BOOL CMainDialog::UpdateLcd() {
             const std::vector<LcdLine> lines = LcdBoxLines(*box);
             return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
         },
-        PaintWaitingWindows);
+        PaintWhenKeptWaiting());
     CloseIfLineGone(result);
     return result == BOARD_OK ? 1 : 0;
 }
@@ -208,7 +224,8 @@ BOOL CMainDialog::UpdateLcd() {
 BOOL CMainDialog::UpdateOutputs() {
     const BoardResult result =
         ::WriteOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
-                                 OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()});
+                                 OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()},
+                       PaintWhenKeptWaiting());
     CloseIfLineGone(result);
     return result == BOARD_OK ? 1 : 0;
 }

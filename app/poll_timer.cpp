@@ -4,6 +4,8 @@
 
 #include <wx/toplevel.h>
 
+#include "app/platform_window.h"
+
 namespace {
 
 // Later than this, the loop was blocked and input may be waiting.
@@ -12,6 +14,7 @@ constexpr std::chrono::milliseconds kLate{50};
 }  // namespace
 
 void PaintWaitingWindows() {
+    TakeInExposures();
     for (wxWindow* window : wxTopLevelWindows) {
         if (window->IsShown()) window->Update();
     }

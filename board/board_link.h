@@ -99,7 +99,7 @@ BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const BetweenExcha
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked);
 
 // The same, returning the exchange's result (BOARD_OK when no port is open).
-BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked);
+BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked, const BetweenExchanges& between = {});
 
 // The output byte for four check-box states: a checked pin is driven to 0.
 std::uint8_t OutputByte(const std::array<bool, 4>& checked);

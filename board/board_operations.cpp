@@ -45,9 +45,9 @@ std::uint8_t OutputByte(const std::array<bool, 4>& checked) {
     return value;
 }
 
-BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked) {
+BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked, const BetweenExchanges& between) {
     if (port == INVALID_HANDLE_VALUE) return BOARD_OK;
-    return WritePort(port, OutputByte(checked));
+    return SendCommand(port, CMD_WRITE_PORT, OutputByte(checked), between);
 }
 
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
