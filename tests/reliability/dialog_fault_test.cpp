@@ -173,6 +173,25 @@ INSTANTIATE_TEST_SUITE_P(Dialog, UnpluggedThenClosed, testing::Values(CloseBy::E
                              return caseInfo.param == CloseBy::EscKey ? "EscKey" : "CloseBox";
                          });
 
+// Ticks during the box of a failed Connect poll the still open port and may
+// fill the temperature box; once the port is closed it must not stay.
+TEST(FailedConnect, LeavesNoTemperatureBehindWhenThePortCloses) {
+    DialogCatcher catcher;
+    AppRig rig;
+    bool filledDuringBox = false;
+    RunModal(*rig.dialog, [&] {
+        rig.board->AddFault(sim::Fault::At(Kind::Reject, 0));
+        catcher.onMessage = [&] { filledDuringBox = PumpUntil([&] { return !rig.Temperature().empty(); }, 3s); };
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(filledDuringBox);
+        EXPECT_TRUE(rig.Disconnected());
+        EXPECT_EQ(rig.Temperature(), "");
+        PumpFor(1500ms);
+        EXPECT_EQ(rig.Temperature(), "");
+    });
+}
+
 // ---------------------------------------------------------------------------
 // One fault in one handler's exchange.
 
