@@ -76,9 +76,14 @@ void AcknowledgedByte(int rounds, int calls) {
     CloseBoardPort(port);
 }
 
-void FullLcdUpdate(int runs) {
+// 94.5 ms at 38400 bit/s: 165 acknowledged bytes, two characters each.
+constexpr double kWireMs = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;
+
+// Median time of a full two-line update at 38400 bit/s, each reply held
+// replyLatency after it is through the wire.
+double MedianLcdUpdateMs(int runs, std::chrono::milliseconds replyLatency) {
     HANDLE port;
-    auto board = MakeBoard(true, port, 38400);
+    auto board = MakeBoard(true, port, 38400, replyLatency);
     const std::string line(40, 'X');
     std::vector<double> ms;
     for (int r = 0; r < runs; ++r) {
@@ -90,35 +95,25 @@ void FullLcdUpdate(int runs) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         board->ClearTrace();
     }
-    const double limit = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;  // 94.5 ms on the wire
-    const double ratio = Median(ms) / limit;
-    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
-                Median(ms), limit, ratio, ratio <= 1.05 ? "met" : "MISSED");
     CloseBoardPort(port);
+    return Median(ms);
+}
+
+void FullLcdUpdate(int runs) {
+    const double ms = MedianLcdUpdateMs(runs, {});
+    const double ratio = ms / kWireMs;
+    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n", ms,
+                kWireMs, ratio, ratio <= 1.05 ? "met" : "MISSED");
 }
 
 // What a USB adapter's latency timer costs: the same update with every reply
 // held as an FTDI adapter holds it by default (16 ms) and with low latency
 // (1 ms). Figures, not targets: the README's come from here.
 void FullLcdUpdateBehindAdapter(int runs) {
-    const double wire = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;
     for (const int latency : {16, 1}) {
-        HANDLE port;
-        auto board = MakeBoard(true, port, 38400, std::chrono::milliseconds(latency));
-        const std::string line(40, 'X');
-        std::vector<double> ms;
-        for (int r = 0; r < runs; ++r) {
-            const auto start = Clock::now();
-            if (UpdateLcd(port, line, line) != 1) {
-                std::fprintf(stderr, "LCD update failed\n");
-                std::exit(1);
-            }
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            board->ClearTrace();
-        }
+        const double ms = MedianLcdUpdateMs(runs, std::chrono::milliseconds(latency));
         std::printf("full LCD update at 38400 bit/s behind a %d ms latency timer: %.0f ms, %.1f times the wire's %.1f ms\n",
-                    latency, Median(ms), Median(ms) / wire, wire);
-        CloseBoardPort(port);
+                    latency, ms, ms / kWireMs, kWireMs);
     }
 }
 

@@ -148,6 +148,20 @@ protected:
         background_ = screen_.Grab({window_.x + 2, window_.y + 2, 1, 1}).pixels.at(0);
     }
 
+    // The program started and connected, its temperature on screen.
+    void StartConnected() {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ClickOn(layout_.connect);
+        ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
+    }
+
+    // Exit clicked; the program ends well (after any update under way).
+    void ExitAndExpectTheEnd() {
+        ClickOn(layout_.exit);
+        ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 15s)) << "Exit did not end the program";
+        EXPECT_EQ(program_->ExitCode(), 0);
+    }
+
     ScreenRect At(const ScreenRect& control) const { return Offset(control, window_); }
     void ClickOn(const ScreenRect& control) const {
         const ScreenRect r = At(control);
@@ -413,9 +427,7 @@ TEST_F(ResponsivenessTest, AnsweringBoardKeepsTheRhythmAndTheScreenCurrent) {
 // disconnected within one exchange (the temperature box empty on screen, no
 // box), quiet while unplugged, and Connect works again on the new line.
 TEST_F(ResponsivenessTest, UnplugThenPlugInAndConnectAgain) {
-    StartProgram();
-    ClickOn(layout_.connect);
-    ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
 
     const Clock::time_point unplugged = Clock::now();
     board_->HangUp();
@@ -437,19 +449,14 @@ TEST_F(ResponsivenessTest, UnplugThenPlugInAndConnectAgain) {
     EXPECT_LE(*shown, kWithinOneExchange);
     EXPECT_GT(LastD5(), click);  // a new Connect's LCD update, on the new line
     EXPECT_EQ(MessageBoxWindow(), 0u);
-
-    ClickOn(layout_.exit);
-    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
-    EXPECT_EQ(program_->ExitCode(), 0);
+    ExitAndExpectTheEnd();
 }
 
 // A board behind a slow adapter: an Apply takes seconds, and a window that
 // passes over the dialog meanwhile leaves it drawn again at once, not after
 // the update.
 TEST_F(ResponsivenessTest, SlowApplyStillRepaintsTheWindow) {
-    StartProgram();
-    ClickOn(layout_.connect);
-    ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
 
     board_->SetReplyLatency(30ms);  // 165 replies: about 5 s
     const std::size_t before = board_->ReceivedCount();
@@ -473,9 +480,7 @@ TEST_F(ResponsivenessTest, SlowApplyStillRepaintsTheWindow) {
     EXPECT_LE(*drawn, 1s);
 
     board_->SetReplyLatency(0ms);
-    ClickOn(layout_.exit);
-    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 15s));
-    EXPECT_EQ(program_->ExitCode(), 0);
+    ExitAndExpectTheEnd();
 }
 
 // The About box's own loop: it is drawn, the polls go on inside it, and once
