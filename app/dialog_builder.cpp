@@ -22,7 +22,7 @@ using res::ControlTemplate;
 
 wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 
-wxFont SwissFont(int pointSize, const wxString& face = wxString()) {
+wxFont SwissFont(int pointSize, const wxString& face) {
     return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_SWISS).FaceName(face));
 }
 

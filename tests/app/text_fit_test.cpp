@@ -56,7 +56,8 @@ std::vector<std::vector<std::string>> FacesDrawn(PangoLayout* layout) {
     std::vector<std::vector<std::string>> faces;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
-        if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) faces.push_back(Families(run->item->analysis.font));
+        if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter))
+            faces.push_back(Families(run->item->analysis.font));
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     return faces;
@@ -119,7 +120,8 @@ void ForEachDialog(const std::function<void(wxDialog&, const std::vector<ShownTe
             std::vector<GtkLabel*> labels;
             CollectLabels(control, &labels);
             for (GtkLabel* label : labels) {
-                if (gtk_widget_get_mapped(GTK_WIDGET(label))) texts.push_back({label, control, gtk_label_get_text(label)});
+                if (gtk_widget_get_mapped(GTK_WIDGET(label)))
+                    texts.push_back({label, control, gtk_label_get_text(label)});
             }
         }
         check(*dialog, texts);
