@@ -25,7 +25,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kDesignedFace = "IPAPGothic";
+// The template's own face where a machine has it, else the one with its
+// metrics that the set-up installs.
+bool IsDesignedFace(const std::vector<std::string>& families) {
+    for (const std::string& name : families) {
+        if (name == res::kMainDialog.fontFace || name == "IPAPGothic") return true;
+    }
+    return false;
+}
 
 std::vector<std::string> Families(PangoFont* font) {
     std::vector<std::string> names;
@@ -42,13 +49,6 @@ std::string Joined(const std::vector<std::string>& names) {
     std::string all;
     for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
     return all.empty() ? "(no fontconfig face)" : all;
-}
-
-bool HasFamily(const std::vector<std::string>& names, const std::string& wanted) {
-    for (const std::string& name : names) {
-        if (name == wanted) return true;
-    }
-    return false;
 }
 
 // Every face the layout's glyphs are drawn with, fallbacks included.
@@ -147,7 +147,7 @@ TEST(Font, DialogsAreDrawnInTheDesignedFaceInThisLocale) {
         for (const ShownText& shown : texts) {
             SCOPED_TRACE(shown.text);
             for (const auto& face : FacesDrawn(gtk_label_get_layout(shown.label))) {
-                EXPECT_TRUE(HasFamily(face, kDesignedFace)) << "drawn in " << Joined(face);
+                EXPECT_TRUE(IsDesignedFace(face)) << "drawn in " << Joined(face);
                 ++checked;
             }
         }
@@ -160,7 +160,7 @@ TEST(Font, DialogsAreDrawnInTheDesignedFaceInThisLocale) {
         FindCellView(GTK_WIDGET(rig.dialog->FindWindow(list.id)->GetHandle()), &view);
         ASSERT_TRUE(view);
         PangoLayout* layout = gtk_widget_create_pango_layout(view, list.entries[0]);
-        for (const auto& face : FacesDrawn(layout)) EXPECT_TRUE(HasFamily(face, kDesignedFace)) << Joined(face);
+        for (const auto& face : FacesDrawn(layout)) EXPECT_TRUE(IsDesignedFace(face)) << Joined(face);
         g_object_unref(layout);
     }
 }
