@@ -1,6 +1,7 @@
 #include "cli/messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/platform_text.h"
 
@@ -29,6 +30,11 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
     }
     Say(text);
     return ExitCodeFor(result);
+}
+
+ExitCode ReportOutputError(int error) {
+    Say(std::string("cannot write standard output: ") + std::strerror(error));
+    return EXIT_OUTPUT_ERROR;
 }
 
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {
