@@ -22,6 +22,14 @@ for size in 16 24 32 48 64 128 256; do
     fail "/usr/$icon is not $size x $size"
 done
 
+# The large sizes are drawn from the scalable icon, smoothed: far more
+# colours than the ten of the pixel drawing scaled up block by block.
+for size in 128 256; do
+  icon=$usr/share/icons/hicolor/${size}x$size/apps/$id.png
+  [ ! -f "$icon" ] || [ "$(identify -format %k "$icon")" -gt 24 ] ||
+    fail "/usr/share/icons/hicolor/${size}x$size/apps/$id.png is blocky (not drawn from the scalable icon)"
+done
+
 svg=$usr/share/icons/hicolor/scalable/apps/$id.svg
 [ ! -f "$svg" ] || python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$svg" ||
   fail "$svg is not well-formed XML"
