@@ -44,6 +44,14 @@ for program in "$usr"/bin/*; do
   fi
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot show $name.1"
   [ -z "$warnings" ] || fail "$name.1: $warnings"
+  # Each page points at the other programs' pages.
+  see_also=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,/^[A-Z]/p')
+  for sibling in "$usr"/bin/*; do
+    [ "$sibling" = "$program" ] || case $see_also in
+      *"${sibling##*/}(1)"*) ;;
+      *) fail "$name.1 has no SEE ALSO for ${sibling##*/}(1)" ;;
+    esac
+  done
 done
 
 # The command-line programs run from the tree and carry the version.
