@@ -216,7 +216,7 @@ BOOL CMainDialog::UpdateLcd() {
             const std::vector<LcdLine> lines = LcdBoxLines(*box);
             return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
         },
-        PaintWhenKeptWaiting());
+        {}, PaintWhenKeptWaiting());
     CloseIfLineGone(result);
     return result == BOARD_OK ? 1 : 0;
 }

@@ -79,13 +79,19 @@ void AcknowledgedByte(int rounds, int calls) {
 // 94.5 ms at 38400 bit/s: 165 acknowledged bytes, two characters each.
 constexpr double kWireMs = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;
 
-// Median time of a full two-line update at 38400 bit/s, each reply held
-// replyLatency after it is through the wire.
-double MedianLcdUpdateMs(int runs, std::chrono::milliseconds replyLatency) {
+struct LcdUpdateTiming {
+    double medianMs = 0;
+    double outsideWindow = 0;  // replies a run outside the pacing's compensation window
+};
+
+// A full two-line update at 38400 bit/s, each reply held replyLatency after
+// it is through the wire.
+LcdUpdateTiming TimeLcdUpdates(int runs, std::chrono::milliseconds replyLatency) {
     HANDLE port;
     auto board = MakeBoard(true, port, 38400, replyLatency);
     const std::string line(40, 'X');
     std::vector<double> ms;
+    const std::size_t outsideBefore = board->PacedOutsideWindow();
     for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
         if (UpdateLcd(port, line, line) != 1) {
@@ -95,15 +101,19 @@ double MedianLcdUpdateMs(int runs, std::chrono::milliseconds replyLatency) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         board->ClearTrace();
     }
+    const std::size_t after = board->PacedOutsideWindow();
     CloseBoardPort(port);
-    return Median(ms);
+    return {Median(ms), static_cast<double>(after >= outsideBefore ? after - outsideBefore : after) / runs};
 }
 
 void FullLcdUpdate(int runs) {
-    const double ms = MedianLcdUpdateMs(runs, {});
-    const double ratio = ms / kWireMs;
-    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n", ms,
-                kWireMs, ratio, ratio <= 1.05 ? "met" : "MISSED");
+    const LcdUpdateTiming t = TimeLcdUpdates(runs, {});
+    const double ratio = t.medianMs / kWireMs;
+    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
+                t.medianMs, kWireMs, ratio, ratio <= 1.05 ? "met" : "MISSED");
+    // The first byte of each update has no reply before it to be timed from.
+    std::printf("  replies outside the pacing's compensation window: %.1f of 165 an update (the first byte of one may be)\n",
+                t.outsideWindow);
 }
 
 // What a USB adapter's latency timer costs: the same update with every reply
@@ -111,7 +121,7 @@ void FullLcdUpdate(int runs) {
 // (1 ms). Figures, not targets: the README's come from here.
 void FullLcdUpdateBehindAdapter(int runs) {
     for (const int latency : {16, 1}) {
-        const double ms = MedianLcdUpdateMs(runs, std::chrono::milliseconds(latency));
+        const double ms = TimeLcdUpdates(runs, std::chrono::milliseconds(latency)).medianMs;
         std::printf("full LCD update at 38400 bit/s behind a %d ms latency timer: %.0f ms, %.1f times the wire's %.1f ms\n",
                     latency, ms, ms / kWireMs, kWireMs);
     }

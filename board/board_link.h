@@ -92,7 +92,15 @@ BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines);
 BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
 
 // The same update, returning the first failed exchange's result.
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const BetweenExchanges& between = {});
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines);
+
+// Asked before each command; true ends the update there, between two
+// commands, so the board waits for a command again. The result is that of
+// the exchanges made.
+// between (may be empty) is called between every two exchanges.
+using StopRequest = std::function<bool()>;
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
+                     const BetweenExchanges& between = {});
 
 // checked[i] is the state of PO4+i. Succeeds without sending when no port is
 // open.

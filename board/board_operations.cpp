@@ -3,29 +3,37 @@
 
 namespace {
 
-BoardResult SendLine(HANDLE port, std::string_view line, const BetweenExchanges& between) {
+// Sends the line; false when stopped before its end.
+bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, const BetweenExchanges& between,
+              BoardResult& r) {
     line = line.substr(0, LCD_LINE_MAX);
     for (const char c : line) {
+        if (stop && stop()) return false;
         if (between) between();
-        const BoardResult r = SendCommand(port, CMD_LCD_CHAR, static_cast<std::uint8_t>(c), between);
-        if (r != BOARD_OK) return r;
+        r = SendCommand(port, CMD_LCD_CHAR, static_cast<std::uint8_t>(c), between);
+        if (r != BOARD_OK) return false;
     }
-    return BOARD_OK;
+    return true;
 }
 
 }  // namespace
 
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const BetweenExchanges& between) {
-    const auto instruction = [&](std::uint8_t value) {
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines, {}); }
+
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
+                     const BetweenExchanges& between) {
+    auto go = [&] { return !stop || !stop(); };
+    auto instruction = [&](std::uint8_t value) {
         if (between) between();
         return SendCommand(port, CMD_LCD_INSTRUCTION, value, between);
     };
-    BoardResult r = LcdStart(port);
-    if (r == BOARD_OK) r = instruction(LCD_DISPLAY_ON_CURSOR);
-    if (r == BOARD_OK) r = SendLine(port, lines(0), between);
+    BoardResult r = BOARD_OK;
+    if (!go() || (r = LcdStart(port)) != BOARD_OK) return r;
+    if (!go() || (r = instruction(LCD_DISPLAY_ON_CURSOR)) != BOARD_OK) return r;
+    if (!SendLine(port, lines(0), stop, between, r)) return r;
     // The second line's address goes out even when its text is empty.
-    if (r == BOARD_OK) r = instruction(LCD_SECOND_LINE);
-    if (r == BOARD_OK) r = SendLine(port, lines(1), between);
+    if (!go() || (r = instruction(LCD_SECOND_LINE)) != BOARD_OK) return r;
+    SendLine(port, lines(1), stop, between, r);
     return r;
 }
 

@@ -208,6 +208,8 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
             r.csv = true;
         } else if (name == "--reconnect" && flag() && onlyFor(Command::Watch)) {
             r.reconnect = true;
+        } else if (name == "--no-header" && flag() && onlyFor(Command::Watch)) {
+            r.header = false;
         } else if (name == "--interval" && onlyFor(Command::Watch)) {
             if (!value(&v)) return fail("--interval needs a number of seconds");
             const auto interval = ParseInterval(v);

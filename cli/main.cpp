@@ -1,13 +1,17 @@
 // pelidromectl: the I/O board from the command line, on the same board link
 // as the dialog.
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/messages.h"
 #include "cli/platform_text.h"
+#include "cli/standard_output.h"
 
 int main(int argc, char** argv) {
+    GuardStandardDescriptors();
     std::string error;
     const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
     if (!request) {
@@ -15,5 +19,11 @@ int main(int argc, char** argv) {
         std::fputs("Try 'pelidromectl --help'.\n", stderr);
         return EXIT_USAGE;
     }
-    return RunRequest(*request);
+    ExitCode status = RunRequest(*request);
+    // What printf holds back fails only here, on the way out.
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status != EXIT_OUTPUT_ERROR)
+        status = ReportOutputError(errno != 0 ? errno : EIO);
+    if (status == EXIT_INTERRUPTED) EndAsInterrupted();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "cli/messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/platform_text.h"
 
@@ -36,6 +37,11 @@ void SayReconnecting(const std::string& port) {
 }
 
 void SayReconnected(const std::string& port) { Say(port + ": open again, reading on"); }
+
+ExitCode ReportOutputError(int error) {
+    Say(std::string("cannot write standard output: ") + std::strerror(error));
+    return EXIT_OUTPUT_ERROR;
+}
 
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {
     std::string line = FormatDiagnosisLine(diagnosis);

@@ -16,6 +16,9 @@ ExitCode ReportFailure(BoardResult result, const std::string& port);
 // interval; and the port is back.
 void SayReconnecting(const std::string& port);
 void SayReconnected(const std::string& port);
+// Says that standard output could not be written (errno's cause); returns
+// its exit code.
+ExitCode ReportOutputError(int error);
 
 // The diagnosis as one line without the dialog's "Pelidrome: " prefix.
 std::string DiagnosisText(const PortDiagnosis& diagnosis);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/iso_time.h"
 #include "cli/messages.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -23,10 +25,14 @@ std::string Row(const Request& r, const std::string& time, BoardResult result, s
 
 ExitCode RunWatch(const Request& r, HANDLE& port) {
     using Clock = std::chrono::steady_clock;
-    CatchInterrupt();
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(r.interval));
-    if (r.csv) std::puts("time,celsius,sample");
-    std::fflush(stdout);
+    // Appended to a file that has rows already, a second header would be
+    // read as a row of data.
+    if (r.csv && r.header && !StandardOutputHoldsData()) {
+        const Written w = WriteStandardOutput("time,celsius,sample\n");
+        if (w == Written::Failed) return ReportOutputError(errno);
+        if (w == Written::Interrupted) return EXIT_DONE;
+    }
 
     ExitCode status = EXIT_DONE;
     auto due = Clock::now();
@@ -38,22 +44,23 @@ ExitCode RunWatch(const Request& r, HANDLE& port) {
         }
         if (InterruptRequested()) break;
         const std::string time = LocalTimestamp(std::chrono::system_clock::now());
+        // Reconnecting: a re-plugged adapter needs a new open; until then
+        // the rows go on, empty.
         if (port == INVALID_HANDLE_VALUE) {
-            // Reconnecting: a re-plugged adapter needs a new open.
             port = OpenBoardPort(r.port.c_str(), r.speed);
-            if (port == INVALID_HANDLE_VALUE) {
-                std::puts(Row(r, time, BOARD_IO_ERROR, 0).c_str());
-                std::fflush(stdout);
-                status = EXIT_IO_ERROR;
-                continue;
-            }
-            SayReconnected(r.port);
+            if (port != INVALID_HANDLE_VALUE) SayReconnected(r.port);
         }
         std::uint32_t sample = 0;
-        const BoardResult result = ReadAdc(port, 0, sample);
-        std::puts(Row(r, time, result, sample).c_str());
-        std::fflush(stdout);  // each row whole, at once
+        const BoardResult result = port != INVALID_HANDLE_VALUE ? ReadAdc(port, 0, sample) : BOARD_IO_ERROR;
+        // Each row whole, at once; a write blocked on a full pipe gives up on a stop.
+        const Written w = WriteStandardOutput(Row(r, time, result, sample) + "\n");
+        if (w == Written::Failed) return ReportOutputError(errno);
+        if (w == Written::Interrupted) break;
         if (result == BOARD_OK) continue;
+        if (port == INVALID_HANDLE_VALUE) {
+            status = EXIT_IO_ERROR;  // still gone: said so once already
+            continue;
+        }
         status = ReportFailure(result, r.port);
         if (result != BOARD_IO_ERROR) continue;
         if (!r.reconnect) break;

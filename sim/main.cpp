@@ -181,11 +181,13 @@ void PrintTrace(const std::vector<sim::TraceEntry>& entries, std::chrono::steady
 void Command(sim::VirtualBoard& board, const std::string& line) {
     double celsius = 0;
     char tail = 0;
-    if (std::sscanf(line.c_str(), " t %lf %c", &celsius, &tail) == 1) {
+    char typed[64] = {};
+    if (std::sscanf(line.c_str(), " t %63s %c", typed, &tail) == 1 && std::sscanf(typed, "%lf%c", &celsius, &tail) == 1) {
+        // The value as typed: "%g" would show 200.0000001 as 200, inside the limits.
         if (sim::TemperatureInRange(celsius))
             board.SetTemperature(celsius);
         else
-            std::fprintf(stderr, "pelidrome-board: temperature %s ignored: %s\n", FormatCelsius(celsius).c_str(),
+            std::fprintf(stderr, "pelidrome-board: temperature %s refused, not set: %s\n", typed,
                          kTemperatureRange.c_str());
     } else if (line.find_first_not_of(" \t\r") != std::string::npos)
         std::fprintf(stderr, "pelidrome-board: unknown command \"%s\" (t C sets the temperature)\n", line.c_str());

@@ -82,13 +82,29 @@ std::string BusyFix(const ProcessScan& scan) {
     return "another program has it open; the system does not say which to this user (as root: fuser -v DEVICE)";
 }
 
+// A device present to point a COMn at: a stable name where udev gave one,
+// else a kernel name; "" when there is none.
+std::string DeviceToPointAt() {
+    std::string any;
+    for (const DiscoveredPort& port : DiscoverPorts()) {
+        if (port.name.rfind("/dev/serial/", 0) == 0) return port.name;
+        if (any.empty() && port.name.rfind("/dev/", 0) == 0) any = port.name;
+    }
+    return any;
+}
+
 std::string MissingFix(std::string_view name, const PortDiagnosis& d) {
     if (ComPortNumber(name) == 0) return {};
     if (d.registration == Registration::Mapping || d.registration == Registration::Live) {
         return "plug in the adapter " + std::string(name) + " points at, or point it elsewhere";
     }
-    return "choose the adapter from the list, or point " + std::string(name) + " at it: ln -s /dev/serial/by-id/NAME " +
-           UserPortDirectory() + "/" + std::string(name) + " (directory mode 0700)";
+    const std::string device = DeviceToPointAt();
+    const std::string entry = UserPortDirectory() + "/" + std::string(name);
+    if (device.empty())
+        return "no serial device is present: plug the adapter in, then choose it from the list (or point " +
+               std::string(name) + " at it: ln -s DEVICE " + entry + ", directory mode 0700)";
+    return "choose the adapter from the list, or point " + std::string(name) + " at it: ln -s " + device + " " + entry +
+           " (directory mode 0700)";
 }
 
 Registration RegistrationOf(std::string_view name) {

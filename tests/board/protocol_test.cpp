@@ -164,7 +164,7 @@ TEST_F(ProtocolTest, OperationsCallBackBetweenTheirExchanges) {
         return v;
     };
     const std::size_t lcd = LcdWire("ab", "c").size();
-    ASSERT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, note), BOARD_OK);
+    ASSERT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_OK);
     EXPECT_EQ(seen, upTo(lcd - 1));
 
     seen.clear();
@@ -176,7 +176,7 @@ TEST_F(ProtocolTest, OperationsCallBackBetweenTheirExchanges) {
 
     seen.clear();
     board_->AddFault(Fault::At(Kind::Reject, lcd + 4 + 3));  // the 0xD9 of "a"
-    EXPECT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, note), BOARD_REJECTED);
+    EXPECT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_REJECTED);
     EXPECT_EQ(seen.size(), 3u);
 }
 
