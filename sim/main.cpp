@@ -19,6 +19,7 @@
 #include "sim/board_model.h"
 #include "sim/fault_spec.h"
 #include "sim/lcd_charset.h"
+#include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "sim/view/geometry.h"
 #include "sim/window/board_display.h"
@@ -46,6 +47,10 @@ constexpr const char* kUsage =
     "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
     "\n"
     "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
+    "  --listen [HOST:]PORT  serve the board over TCP instead, RFC 2217 (Telnet Com Port\n"
+    "                     Control): rfc2217://HOST:PORT; every interface without HOST,\n"
+    "                     a free port for 0; one client at a time\n"
+    "  --raw              with --listen: raw TCP (socket://HOST:PORT), no line settings\n"
     "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
     "  --pace             answer no faster than the configured speed's wire time\n"
     "  --reply-latency MS hold every reply MS milliseconds, 0 to 1000, as a USB adapter's\n"
@@ -78,6 +83,8 @@ struct Args {
     sim::Mode mode = sim::Mode::Normal;
     bool headless = false;
     std::optional<sim::WindowGeometry> geometry;
+    std::optional<sim::ListenAddress> listen;
+    bool raw = false;
 };
 
 // Far more than a command needs; a longer line is refused, not buffered.
@@ -141,6 +148,12 @@ Args Parse(int argc, char** argv) {
             auto m = sim::ParseMode(v);
             if (!m) Usage("--mode wants normal, silent, reject or repeat, not \"" + std::string(v) + "\"");
             a.mode = *m;
+        } else if (arg == "--listen") {
+            const auto v = value();
+            a.listen = sim::ParseListenAddress(v);
+            if (!a.listen) Usage("--listen wants [HOST:]PORT, PORT from 0 to 65535, not \"" + std::string(v) + "\"");
+        } else if (arg == "--raw") {
+            a.raw = true;
         } else if (arg == "--headless") {
             a.headless = true;
         } else if (arg == "--geometry") {
@@ -151,6 +164,8 @@ Args Parse(int argc, char** argv) {
             Usage("unknown option \"" + std::string(arg) + "\"");
         }
     }
+    if (a.raw && !a.listen) Usage("--raw goes with --listen");
+    if (a.listen && a.port != 0) Usage("--listen serves the board over the network, not as a COMn: leave out --port");
     return a;
 }
 
@@ -265,7 +280,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 
     std::string error;
-    const auto name = board->Register(args.port, &error);
+    // Served over the network, the pty is the server's own: not registered.
+    std::unique_ptr<sim::NetServer> server;
+    std::optional<std::string> name;
+    if (args.listen) {
+        sim::NetServer::Options o{*args.listen, args.raw, [](const std::string& what) {
+                                      std::printf("%s\n", what.c_str());
+                                      std::fflush(stdout);
+                                  }};
+        server = sim::NetServer::Start(*board, o, &error);
+        if (server) name = server->Url();
+    } else {
+        name = board->Register(args.port, &error);
+    }
     if (!name) {
         std::fprintf(stderr, "pelidrome-board: %s\n", error.c_str());
         return 1;
@@ -275,6 +302,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         sim::WhenDisplayLost([&board] { board->Unregister(); });
         const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
+        server.reset();
         board.reset();  // removes the registration
         std::printf("Virtual board stopped\n");
         return status == 0 ? 0 : 1;
@@ -337,6 +365,7 @@ int main(int argc, char** argv) {
         if (now.temperature != shown.temperature) PrintTemperature(now);
         shown = now;
     }
+    server.reset();
     board.reset();  // removes the registration
     std::printf("Virtual board stopped\n");
     return 0;

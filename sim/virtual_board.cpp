@@ -77,6 +77,7 @@ struct VirtualBoard::Impl {
     int programOpens = 0;
     LineStatus line;
     std::vector<LineEvent> lineEvents;
+    std::optional<LineSettings> negotiated;
 
     std::deque<Pending> out;
 
@@ -427,7 +428,14 @@ BoardState VirtualBoard::State() const {
 
 LineSettings VirtualBoard::Settings() const {
     std::lock_guard lk(impl_->m);
-    return ReadLineSettings(impl_->master);
+    return impl_->negotiated ? *impl_->negotiated : ReadLineSettings(impl_->master);
+}
+
+void VirtualBoard::SetNegotiatedLine(const std::optional<LineSettings>& settings) {
+    std::lock_guard lk(impl_->m);
+    impl_->negotiated = settings;
+    impl_->notifyRequested = true;
+    impl_->Wake();
 }
 
 std::vector<TraceEntry> VirtualBoard::Trace() const {

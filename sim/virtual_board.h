@@ -60,6 +60,9 @@ public:
 
     BoardState State() const;
     LineSettings Settings() const;
+    // A network client's line, as it negotiated it, shown by Settings()
+    // instead of the pty's (which drops parity); nullopt when it leaves.
+    void SetNegotiatedLine(const std::optional<LineSettings>& settings);
     LineStatus Line() const;
     std::vector<LineEvent> TakeLineEvents();  // oldest first, the oldest dropped past a limit
     // Both in one step, so that every event fits in among the bytes.

@@ -1,0 +1,59 @@
+#pragma once
+// A board reached over the network: "rfc2217://HOST:PORT" (Telnet Com Port
+// Control, the line set by us) or "socket://HOST:PORT" (raw TCP, the line as
+// the server has it). Same deadlines as a serial line: connecting, each
+// reply and each write within PORT_TIMEOUT_MS.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct NetPortName {
+    bool rfc2217 = true;
+    std::string host;     // without the brackets of an IPv6 address
+    std::string service;  // the port number
+};
+
+// nullopt for anything that is not one of the two URLs with a host and a
+// port number from 1 to 65535.
+std::optional<NetPortName> ParseNetPortName(std::string_view name);
+
+// Why a network line failed, for the user.
+enum class NetFailure {
+    None,
+    NotResolved,      // the host name has no address (or none in time)
+    Refused,          // nothing listens there, or the server turned us away
+    Unreachable,      // no route to the host
+    TimedOut,         // no answer to the connection in time
+    SettingsRefused,  // the server answered the line settings with others
+    NotConfirmed,     // the server did not confirm the line settings in time
+    Lost,             // the connection was closed or broken
+};
+
+class NetLine {
+public:
+    // Connects and, for RFC 2217, sets baudRate 8E1 without flow control.
+    // nullptr with *why (and the platform's last error) on failure.
+    static std::unique_ptr<NetLine> Open(const NetPortName& name, std::uint32_t baudRate, NetFailure* why);
+    ~NetLine();
+    NetLine(const NetLine&) = delete;
+    NetLine& operator=(const NetLine&) = delete;
+
+    // As PortWrite and PortRead: false when the connection fails (the
+    // platform's last error then says a gone line).
+    bool Write(const std::uint8_t* data, std::size_t size, std::size_t* written);
+    bool Read(std::uint8_t* data, std::size_t size, std::size_t* received);
+    // Drops what has arrived and, where the server confirms purges, what it
+    // still holds and what is on its way: every byte before the
+    // confirmation is stale.
+    void DiscardInput();
+
+    NetFailure Failure() const;
+
+private:
+    NetLine();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The sockets under NetLine, one file per platform (net_socket_posix.cpp,
+// net_socket_win32.cpp). Non-blocking, with deadlines on a monotonic clock.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/port/net_line.h"
+
+using NetClock = std::chrono::steady_clock;
+
+struct NetAddress {
+    std::vector<std::uint8_t> bytes;  // a sockaddr of its family
+};
+
+// The host's addresses, blocking as long as the resolver takes; false with
+// none. Numeric addresses only when numericOnly.
+bool ResolveAddresses(const std::string& host, const std::string& service, bool numericOnly,
+                      std::vector<NetAddress>* found);
+
+using NetSocketId = std::intptr_t;
+inline constexpr NetSocketId kNoSocket = -1;
+
+// Connects to one address by the deadline, Nagle off. kNoSocket with *why.
+NetSocketId ConnectSocket(const NetAddress& address, NetClock::time_point deadline, NetFailure* why);
+void CloseSocket(NetSocketId s);
+
+enum class SocketIo { Done, WouldBlock, Closed, Failed };
+// Some bytes, without waiting; *count says how many.
+SocketIo SendSome(NetSocketId s, const std::uint8_t* data, std::size_t size, std::size_t* count);
+SocketIo ReceiveSome(NetSocketId s, std::uint8_t* data, std::size_t size, std::size_t* count);
+
+// Waits until s can be read (or written), fails, or the deadline passes:
+// 1 ready, 0 deadline, -1 failed.
+int WaitSocket(NetSocketId s, bool forWrite, NetClock::time_point deadline);
+
+// Puts the platform's last error to what failure means (a lost connection
+// reads as a gone line).
+void SetNetLastError(NetFailure failure);

@@ -1,0 +1,380 @@
+#include "sim/net_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "board/port/serial_speed.h"
+#include "board/wire/telnet.h"
+#include "sim/line_settings_posix.h"
+
+namespace sim {
+
+using namespace telnet;
+
+std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
+    ListenAddress a;
+    std::string_view port = text;
+    if (!text.empty() && text[0] == '[') {
+        const auto close = text.find("]:");
+        if (close == std::string_view::npos) return std::nullopt;
+        a.host = std::string(text.substr(1, close - 1));
+        port = text.substr(close + 2);
+    } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        a.host = std::string(text.substr(0, colon));
+        port = text.substr(colon + 1);
+        if (a.host.empty() || a.host.find(':') != std::string::npos) return std::nullopt;
+    }
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoul(std::string(port)) > 65535)
+        return std::nullopt;
+    a.port = std::string(port);
+    return a;
+}
+
+namespace {
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+std::string Peer(const sockaddr_storage& ss) {
+    char host[NI_MAXHOST], serv[NI_MAXSERV];
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&ss), sizeof ss, host, sizeof host, serv, sizeof serv,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "?";
+    return std::strchr(host, ':') ? "[" + std::string(host) + "]:" + serv : std::string(host) + ":" + serv;
+}
+
+constexpr const char* kBusy = "pelidrome-board: another client has the board; one at a time\r\n";
+
+}  // namespace
+
+struct NetServer::Impl {
+    VirtualBoard* board = nullptr;
+    Options options;
+    int listener = -1;
+    int wake = -1;
+    std::string url;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    // The client and the pty it is bridged to.
+    int client = -1;
+    int slave = -1;
+    std::string peer;
+    Decoder decoder;
+    telnet::Options negotiation;
+    Bytes toClient, toSlave;
+    LineSettings line;
+
+    void Say(const std::string& text) const {
+        if (options.say) options.say(text);
+    }
+
+    void Send(const Bytes& b) { toClient.insert(toClient.end(), b.begin(), b.end()); }
+
+    // The pty as the client set it; its read-back, but with the parity the
+    // client asked for, which a pty cannot keep.
+    void Show() {
+        LineSettings shown = ReadLineSettings(slave);
+        shown.parityEnabled = line.parityEnabled;
+        shown.parityOdd = line.parityOdd;
+        shown.parityCheck = line.parityCheck;
+        board->SetNegotiatedLine(shown);
+    }
+
+    bool OpenSlave() {
+        slave = open(board->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave < 0) return false;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD | PARENB;
+        t.c_iflag |= INPCK;
+        tcsetattr(slave, TCSANOW, &t);
+        SetLineSpeed(slave, 38400);
+        line = ReadLineSettings(slave);
+        line.parityEnabled = line.parityCheck = true;
+        line.parityOdd = false;
+        if (!options.raw) Show();
+        return true;
+    }
+
+    void Accept() {
+        sockaddr_storage ss{};
+        socklen_t len = sizeof ss;
+        const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        const std::string who = Peer(ss);
+        if (client >= 0) {
+            [[maybe_unused]] ssize_t n = send(fd, kBusy, std::strlen(kBusy), MSG_NOSIGNAL);
+            close(fd);
+            Say("refused " + who + ": " + peer + " has the board (one client at a time)");
+            return;
+        }
+        if (!OpenSlave()) {
+            close(fd);
+            Say("refused " + who + ": the board's line is unplugged");
+            return;
+        }
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        client = fd;
+        peer = who;
+        decoder = Decoder();
+        negotiation = telnet::Options();
+        toClient.clear();
+        toSlave.clear();
+        if (!options.raw) {
+            for (std::uint8_t opt : {OPTION_BINARY, OPTION_SUPPRESS_GO_AHEAD}) negotiation.Accept(opt, true, true);
+            negotiation.Accept(OPTION_COM_PORT, false, true);
+            for (std::uint8_t opt : {OPTION_BINARY, OPTION_SUPPRESS_GO_AHEAD}) {
+                Send(negotiation.RequestLocal(opt));
+                Send(negotiation.RequestRemote(opt));
+            }
+        }
+        Say(peer + " connected");
+    }
+
+    void Drop(const std::string& why) {
+        CloseFd(client);
+        CloseFd(slave);
+        board->SetNegotiatedLine(std::nullopt);
+        Say(peer + " " + why);
+    }
+
+    // Applies one Com Port Control command and answers with what now holds.
+    void OnComPort(const ComPortMessage& m) {
+        termios t{};
+        tcgetattr(slave, &t);
+        const std::uint8_t reply = m.command + SERVER_REPLY;
+        switch (m.command) {
+            case SET_BAUDRATE:
+                if (m.value != 0) SetLineSpeed(slave, m.value);
+                Send(SetBaudRate(reply, GetLineSpeed(slave)));
+                break;
+            case SET_DATASIZE:
+                if (m.value >= 5 && m.value <= 8) {
+                    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+                    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[m.value - 5];
+                    tcsetattr(slave, TCSANOW, &t);
+                }
+                tcgetattr(slave, &t);
+                Send(ComPortCommand(reply, static_cast<std::uint8_t>(ReadLineSettings(slave).dataBits)));
+                break;
+            case SET_PARITY:
+                if (m.value >= PARITY_NONE && m.value <= PARITY_EVEN) {
+                    line.parityEnabled = line.parityCheck = m.value != PARITY_NONE;
+                    line.parityOdd = m.value == PARITY_ODD;
+                }
+                Send(ComPortCommand(reply, !line.parityEnabled ? PARITY_NONE
+                                           : line.parityOdd   ? PARITY_ODD
+                                                              : PARITY_EVEN));
+                break;
+            case SET_STOPSIZE:
+                if (m.value == STOPSIZE_1 || m.value == STOPSIZE_2) {
+                    t.c_cflag = m.value == STOPSIZE_2 ? (t.c_cflag | CSTOPB) : (t.c_cflag & ~CSTOPB);
+                    tcsetattr(slave, TCSANOW, &t);
+                }
+                Send(ComPortCommand(reply, (ReadLineSettings(slave).twoStopBits ? STOPSIZE_2 : STOPSIZE_1)));
+                break;
+            case SET_CONTROL:
+                if (m.value == CONTROL_NO_FLOW || m.value == CONTROL_XON_XOFF) {
+                    if (m.value == CONTROL_XON_XOFF)
+                        t.c_iflag |= IXON | IXOFF;
+                    else
+                        t.c_iflag &= ~(IXON | IXOFF);
+                    tcsetattr(slave, TCSANOW, &t);
+                }
+                if (m.value == 0 || m.value == CONTROL_NO_FLOW || m.value == CONTROL_XON_XOFF)
+                    Send(ComPortCommand(reply, ReadLineSettings(slave).xonXoffOut ? CONTROL_XON_XOFF : CONTROL_NO_FLOW));
+                else
+                    Send(ComPortCommand(reply, static_cast<std::uint8_t>(m.value)));  // modem lines: as asked
+                break;
+            case PURGE_DATA:
+                if (m.value == PURGE_RECEIVE || m.value == PURGE_BOTH) {
+                    tcflush(slave, TCIFLUSH);
+                    // What the board sent that is not yet on its way.
+                    Bytes kept;
+                    toClient.swap(kept);
+                    DropDataKeepingCommands(kept);
+                }
+                if (m.value == PURGE_TRANSMIT || m.value == PURGE_BOTH) {
+                    tcflush(slave, TCOFLUSH);
+                    toSlave.clear();
+                }
+                Send(ComPortCommand(reply, static_cast<std::uint8_t>(m.value)));
+                break;
+            default: return;  // signature, masks and the rest: nothing to say
+        }
+        Show();
+    }
+
+    // toClient holds data and our own commands: keep the commands. Our own
+    // output is well formed, so the decoder takes it apart again.
+    void DropDataKeepingCommands(const Bytes& queued) {
+        Decoder d;
+        Bytes data;
+        std::vector<Event> events;
+        d.Feed(queued.data(), queued.size(), data, events);
+        for (const Event& e : events) {
+            if (e.kind == Event::Kind::Negotiation) Send(Negotiation(e.verb, e.option));
+            if (e.kind == Event::Kind::Subnegotiation && e.option == OPTION_COM_PORT && !e.payload.empty())
+                Send(ComPortCommand(e.payload[0], Bytes(e.payload.begin() + 1, e.payload.end())));
+        }
+    }
+
+    void FromClient() {
+        std::uint8_t buf[1024];
+        const ssize_t n = recv(client, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop("left");
+        if (n < 0) return;
+        if (options.raw) {
+            toSlave.insert(toSlave.end(), buf, buf + n);
+            return;
+        }
+        Bytes data;
+        std::vector<Event> events;
+        // Byte by byte: a command's effect (a purge) keeps its place among the data.
+        for (ssize_t i = 0; i < n; ++i) {
+            data.clear();
+            events.clear();
+            decoder.Feed(buf + i, 1, data, events);
+            toSlave.insert(toSlave.end(), data.begin(), data.end());
+            for (const Event& e : events) {
+                if (e.kind == Event::Kind::Negotiation) Send(negotiation.Receive(e.verb, e.option));
+                if (const auto m = ParseComPort(e)) {
+                    FlushToSlave();
+                    OnComPort(*m);
+                }
+            }
+        }
+    }
+
+    void FlushToSlave() {
+        while (!toSlave.empty() && slave >= 0) {
+            const ssize_t w = write(slave, toSlave.data(), toSlave.size());
+            if (w <= 0) return;
+            toSlave.erase(toSlave.begin(), toSlave.begin() + w);
+        }
+    }
+
+    void FromSlave() {
+        std::uint8_t buf[1024];
+        const ssize_t n = read(slave, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop("cut off: the board's line hung up");
+        if (n < 0) return;
+        if (options.raw)
+            toClient.insert(toClient.end(), buf, buf + n);
+        else
+            AppendEscaped(toClient, buf, static_cast<std::size_t>(n));
+    }
+
+    void FlushToClient() {
+        while (!toClient.empty() && client >= 0) {
+            const ssize_t w = send(client, toClient.data(), toClient.size(), MSG_NOSIGNAL);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno != EAGAIN) return Drop("left");
+            if (w <= 0) return;
+            toClient.erase(toClient.begin(), toClient.begin() + w);
+        }
+    }
+
+    void Run() {
+        while (!stop) {
+            FlushToSlave();
+            FlushToClient();
+            pollfd fds[4] = {{wake, POLLIN, 0},
+                             {listener, POLLIN, 0},
+                             {client, static_cast<short>(POLLIN | (toClient.empty() ? 0 : POLLOUT)), 0},
+                             {slave, static_cast<short>(POLLIN | (toSlave.empty() ? 0 : POLLOUT)), 0}};
+            if (poll(fds, 4, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[0].revents & POLLIN) continue;
+            if (fds[1].revents & POLLIN) Accept();
+            if (fds[2].fd >= 0 && client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) FromClient();
+            if (fds[3].fd >= 0 && slave >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) FromSlave();
+        }
+    }
+};
+
+NetServer::NetServer() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options, std::string* error) {
+    std::unique_ptr<NetServer> server(new NetServer());
+    Impl& d = *server->impl_;
+    d.board = &board;
+    d.options = std::move(options);
+    const ListenAddress& a = d.options.address;
+    addrinfo hints{};
+    hints.ai_family = a.host.empty() ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (const int r = getaddrinfo(a.host.empty() ? nullptr : a.host.c_str(), a.port.c_str(), &hints, &list); r != 0) {
+        *error = "cannot listen on " + (a.host.empty() ? "" : a.host + ":") + a.port + ": " + gai_strerror(r);
+        return nullptr;
+    }
+    int lastErrno = 0;
+    for (addrinfo* ai = list; ai != nullptr && d.listener < 0; ai = ai->ai_next) {
+        const int fd = socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const int one = 1, zero = 0;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (ai->ai_family == AF_INET6 && a.host.empty()) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        if (bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, 4) == 0) {
+            d.listener = fd;
+        } else {
+            lastErrno = errno;
+            close(fd);
+        }
+    }
+    freeaddrinfo(list);
+    if (d.listener < 0) {
+        *error = "cannot listen on " + (a.host.empty() ? "" : a.host + ":") + a.port + ": " + std::strerror(lastErrno);
+        return nullptr;
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    getsockname(d.listener, reinterpret_cast<sockaddr*>(&bound), &len);
+    const std::string where = Peer(bound);
+    const std::string port = where.substr(where.rfind(':') + 1);
+    std::string host = a.host.empty() ? "127.0.0.1" : a.host;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    d.url = (d.options.raw ? "socket://" : "rfc2217://") + host + ":" + port;
+    d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    d.thread = std::thread([&d] { d.Run(); });
+    return server;
+}
+
+NetServer::~NetServer() {
+    impl_->stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(impl_->wake, &one, sizeof one);
+    if (impl_->thread.joinable()) impl_->thread.join();
+    CloseFd(impl_->client);
+    CloseFd(impl_->slave);
+    CloseFd(impl_->listener);
+    CloseFd(impl_->wake);
+}
+
+std::string NetServer::Url() const { return impl_->url; }
+
+}  // namespace sim
