@@ -44,8 +44,7 @@ Bytes Encode(const Decoded& d) {
             const Bytes n = Negotiation(e.verb, e.option);
             out.insert(out.end(), n.begin(), n.end());
         } else if (e.kind == Event::Kind::Subnegotiation) {
-            out.insert(out.end(), {IAC, SB});
-            AppendEscaped(out, &e.option, 1);
+            out.insert(out.end(), {IAC, SB, e.option});
             AppendEscaped(out, e.payload.data(), e.payload.size());
             out.insert(out.end(), {IAC, SE});
         } else {

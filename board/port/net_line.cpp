@@ -123,6 +123,10 @@ struct NetLine::Impl {
     // negotiations answered, Com Port replies noted. Byte by byte, so that
     // a purge confirmation keeps its place among the data.
     bool Take(const std::uint8_t* bytes, std::size_t size) {
+        if (!rfc2217) {
+            input.insert(input.end(), bytes, bytes + size);
+            return true;
+        }
         Bytes data, answers;
         std::vector<Event> events;
         for (std::size_t i = 0; i < size; ++i) {
@@ -316,5 +320,5 @@ void NetLine::DiscardInput() {
     if (!d.rfc2217 || !d.purgeConfirmed) return;
     // Not waited for: the next read drops everything until it comes.
     ++d.purgesAwaited;
-    if (!d.SendAll(ComPortCommand(PURGE_DATA, PURGE_RECEIVE), After(PORT_TIMEOUT_MS))) d.purgesAwaited = 0;
+    if (!d.SendAll(ComPortCommand(PURGE_DATA, PURGE_BOTH), After(PORT_TIMEOUT_MS))) d.purgesAwaited = 0;
 }

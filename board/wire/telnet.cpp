@@ -64,6 +64,10 @@ void Decoder::Feed(const std::uint8_t* in, std::size_t size, Bytes& data, std::v
                 state_ = State::Data;
                 break;
             case State::SubOption:
+                if (b == IAC) {  // no option: a peer that lost its place
+                    state_ = State::Iac;
+                    break;
+                }
                 sub_ = Event{Event::Kind::Subnegotiation, 0, b, {}};
                 subFull_ = false;
                 state_ = State::Sub;

@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A peer that loses its place inside a sub-negotiation: it ends there.
         DecodeCase{"command_inside_subnegotiation", {IAC, SB, 44, 5, IAC, WILL, 3, 0x20},
                    {0x20}, {Sub(44, {5}), Neg(WILL, 3)}},
+        DecodeCase{"iac_for_an_option", {IAC, SB, IAC, WILL, 3, 0x20}, {0x20}, {Neg(WILL, 3)}},
         DecodeCase{"empty_subnegotiation", {IAC, SB, 44, IAC, SE}, {}, {Sub(44, {})}}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -1,0 +1,101 @@
+#include "tests/support/ser2net_server.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    return a;
+}
+
+}  // namespace
+
+int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// Binding without SO_REUSEADDR fails only where a socket holds the port:
+// a listener, seen without taking the server's one connection.
+bool LoopbackPortListening(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(port);
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    return taken;
+}
+
+std::unique_ptr<Ser2netServer> Ser2netServer::Start(const std::string& device, bool rfc2217, std::string* error) {
+    std::unique_ptr<Ser2netServer> s(new Ser2netServer());
+    char dir[] = "/tmp/pelidrome-ser2net-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        *error = "mkdtemp failed";
+        return nullptr;
+    }
+    s->dir_ = dir;
+    s->rfc2217_ = rfc2217;
+    // Another test may take the port between our look and ser2net's bind.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        s->port_ = FreeLoopbackPort();
+        const std::string config = s->dir_ + "/ser2net.yaml";
+        std::ofstream(config) << "connection: &board\n"
+                              << "  accepter: " << (rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1,"
+                              << s->port_ << "\n"
+                              << "  connector: serialdev," << device << ",38400e81,local\n"
+                              // Sent at once, not gathered for a few ms: one byte, one reply.
+                              << "  options:\n"
+                              << "    chardelay: false\n";
+        ChildOptions options;
+        options.stdoutFile = s->dir_ + "/ser2net.log";
+        s->process_ = std::make_unique<ChildProcess>(
+            "/usr/sbin/ser2net",
+            std::vector<std::string>{"-n", "-d", "-c", config, "-P", s->dir_ + "/ser2net.pid"}, options);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (LoopbackPortListening(s->port_)) return s;
+            if (s->process_->Wait(0ms) != -1) break;  // it ended: the port was taken
+            std::this_thread::sleep_for(10ms);
+        }
+        s->process_.reset();
+    }
+    std::ifstream log(s->dir_ + "/ser2net.log");
+    *error = "ser2net did not start: " + std::string(std::istreambuf_iterator<char>(log), {});
+    return nullptr;
+}
+
+Ser2netServer::~Ser2netServer() {
+    if (process_) {
+        process_->Signal(SIGTERM);
+        if (process_->Wait(3000ms) == -1) process_->Kill();
+        process_.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string Ser2netServer::Url() const {
+    return std::string(rfc2217_ ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(port_);
+}
