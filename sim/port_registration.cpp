@@ -59,7 +59,8 @@ bool WriteAll(int fd, const std::string& text) {
 // Claims entry for target. The lock fd, or -1 with errno (EEXIST when taken).
 int ClaimEntry(const std::string& entry, const std::string& target) {
     const RegistrationState before = EntryRegistrationState(entry);
-    if (before == RegistrationState::Live || before == RegistrationState::Mapping) {
+    if (before == RegistrationState::Live || before == RegistrationState::Mapping ||
+        before == RegistrationState::Foreign) {
         errno = EEXIST;
         return -1;
     }
