@@ -12,6 +12,7 @@
 #include "app/platform_window.h"
 #include "app/port_list.h"
 #include "app/program_icon.h"
+#include "board/exchange_failure.h"
 #include "board/port/port_diagnosis.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
@@ -112,14 +113,14 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
     m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
     if (m_hPort == INVALID_HANDLE_VALUE) {
         const int error = PortLastError();
-        // The box stays as it is; the reason and the fix go to the diagnostic output.
-        ReportOpenFailure(m_strPort.utf8_string(), error);
-        ShowWarning(this, res::kOpenFailedText);
+        // The designed text first; the cause and the fix below it and on the diagnostic output.
+        const PortDiagnosis diagnosis = ReportOpenFailure(m_strPort.utf8_string(), error);
+        ShowWarning(this, res::kOpenFailedText, diagnosis.advice);
         return;
     }
     if (!UpdateLcd()) {
         // The box comes first: ticks during it still poll the open port.
-        ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
+        ShowCommError(m_nLastResult);
         CloseBoardPort(m_hPort);
         m_hPort = INVALID_HANDLE_VALUE;
         return;
@@ -135,7 +136,7 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
 
 void CMainDialog::OnApply(wxCommandEvent&) {
     if (m_hPort == INVALID_HANDLE_VALUE) return;
-    if (!UpdateLcd()) ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
+    if (!UpdateLcd()) ShowCommError(m_nLastResult);
 }
 
 void CMainDialog::OnCmdMsg(wxCommandEvent& event) {
@@ -147,12 +148,15 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
     if (m_hPort != INVALID_HANDLE_VALUE) {
         std::uint32_t sample = 0;
         auto* box = wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl);
-        if (ReadAdc(m_hPort, 0, sample) == BOARD_OK) {
+        const BoardResult result = ReadAdc(m_hPort, 0, sample);
+        if (result == BOARD_OK) {
             box->ChangeValue(FormatTemperature(TemperatureFromAdc(sample)));
         } else {
             // A stale value must never look current.
             box->ChangeValue(wxString());
+            if (!m_bTickFailing) ReportExchangeFailure(result);
         }
+        m_bTickFailing = result != BOARD_OK;
     }
     event.Skip();
 }
@@ -190,15 +194,33 @@ void CMainDialog::OnOK() {
 
 BOOL CMainDialog::UpdateLcd() {
     const wxTextCtrl* box = LcdBox();
-    return ::UpdateLcd(m_hPort, [box](int line) -> std::string {
+    // UpdateLcd's exchanges, with the failed one's cause kept for the box.
+    m_nLastResult = ::WriteLcd(m_hPort, [box](int line) -> std::string {
         const std::vector<LcdLine> lines = LcdBoxLines(*box);
         return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
     });
+    if (m_nLastResult != BOARD_OK) ReportExchangeFailure(m_nLastResult);
+    return m_nLastResult == BOARD_OK ? 1 : 0;
 }
 
 BOOL CMainDialog::UpdateOutputs() {
-    return ::UpdateOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
-                                     OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()});
+    const std::array<bool, 4> checked = {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
+                                         OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()};
+    if (m_hPort == INVALID_HANDLE_VALUE) return ::UpdateOutputs(m_hPort, checked);
+    const BoardResult result = WritePort(m_hPort, OutputByte(checked));
+    if (result != BOARD_OK) ReportExchangeFailure(result);
+    return result == BOARD_OK ? 1 : 0;
+}
+
+void CMainDialog::ReportExchangeFailure(BoardResult result) {
+    const std::string reason = result == BOARD_IO_ERROR ? SystemErrorReason(PortLastError()) : std::string();
+    WriteDiagnosticLine(
+        ExchangeFailureLine(m_strPort.utf8_string(), result, BitRateForSpeedIndex(m_nSpeed), reason));
+}
+
+void CMainDialog::ShowCommError(BoardResult result) {
+    ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR),
+                ExchangeFailureAdvice(result, BitRateForSpeedIndex(m_nSpeed)));
 }
 
 wxTextCtrl* CMainDialog::LcdBox() const { return wxStaticCast(FindWindow(IDC_LCD_TEXT), wxTextCtrl); }

@@ -15,6 +15,9 @@ void InitTranslations(const std::string& directory = {});
 // msgid's translation, or msgid itself. Marked for extraction as Tr.
 const char* Tr(const char* msgid);
 
+// Marks a text for extraction where it is defined; Tr it where it is used.
+constexpr const char* TrMark(const char* msgid) { return msgid; }
+
 // pattern with {0}, {1}, ... replaced by args, wherever the translation
 // puts them.
 std::string Substitute(std::string_view pattern, std::initializer_list<std::string_view> args);

@@ -1,4 +1,5 @@
 #include "cli/lcd_lines.h"
+#include "board/translation.h"
 
 #include <iterator>
 
@@ -23,12 +24,13 @@ LcdText PrepareLcdText(const std::vector<LcdLine>& lines) {
     for (std::size_t i = 0; i < 2 && i < lines.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         if (lines[i].unmapped)
-            out.warnings.push_back("line " + n + ": characters the LCD's code page lacks are sent as \"?\"");
-        if (lines[i].cut) out.warnings.push_back("line " + n + " is longer than 40 bytes: only the first 40 are sent");
+            out.warnings.push_back(TrFormat("line {0}: characters the LCD's code page lacks are sent as \"?\"", {n}));
+        if (lines[i].cut)
+            out.warnings.push_back(TrFormat("line {0} is longer than 40 bytes: only the first 40 are sent", {n}));
         out.lines[i] = lines[i].bytes;
     }
     if (lines.size() > 2)
-        out.warnings.push_back("the LCD has two lines: " + std::to_string(lines.size() - 2) +
-                               " more line(s) of input not sent");
+        out.warnings.push_back(
+            TrFormat("the LCD has two lines: {0} more line(s) of input not sent", {std::to_string(lines.size() - 2)}));
     return out;
 }

@@ -6,13 +6,15 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/platform_text.h"
+#include "board/translation.h"
 
 int main(int argc, char** argv) {
+    InitTranslations();
     std::string error;
     const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
     if (!request) {
         Say(error);
-        std::fputs("Try 'pelidromectl --help'.\n", stderr);
+        std::fputs(Tr("Try 'pelidromectl --help'.\n"), stderr);
         return EXIT_USAGE;
     }
     return RunRequest(*request);

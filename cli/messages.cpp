@@ -3,19 +3,20 @@
 #include <cstdio>
 
 #include "cli/platform_text.h"
+#include "board/translation.h"
 
 void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
 
-void Warn(const std::string& text) { Say("warning: " + text); }
+void Warn(const std::string& text) { Say(TrFormat("warning: {0}", {text})); }
 
 namespace {
 
 std::string FailureText(BoardResult result) {
     switch (result) {
-        case BOARD_OK: return "done";
-        case BOARD_REJECTED: return "the board rejected a byte";
-        case BOARD_IO_ERROR: return "I/O error, the line is gone (adapter unplugged or board off?)";
-        default: return "no reply, or an unexpected reply, from the board";
+        case BOARD_OK: return Tr("done");
+        case BOARD_REJECTED: return Tr("the board rejected a byte");
+        case BOARD_IO_ERROR: return Tr("I/O error, the line is gone (adapter unplugged or board off?)");
+        default: return Tr("no reply, or an unexpected reply, from the board");
     }
 }
 
@@ -33,7 +34,7 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
 
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {
     std::string line = FormatDiagnosisLine(diagnosis);
-    const std::string prefix = "Pelidrome: ";
+    const std::string prefix = "Pelidrome: ";  // the catalogue keeps it in every language
     if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
     return line;
 }

@@ -51,5 +51,8 @@ std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
 // on Windows.
 void WriteDiagnosticLine(const std::string& line);
 
+// The system's words for an error number of PortLastError().
+std::string SystemErrorReason(int error);
+
 // A failed open explained on the diagnostic output; returns the diagnosis.
 PortDiagnosis ReportOpenFailure(std::string_view name, int openError);

@@ -244,3 +244,5 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
 }
 
 void WriteDiagnosticLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+std::string SystemErrorReason(int error) { return error != 0 ? std::strerror(error) : std::string(); }

@@ -62,6 +62,8 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     return d;
 }
 
+std::string SystemErrorReason(int error) { return error != 0 ? SystemMessage(static_cast<DWORD>(error)) : std::string(); }
+
 void WriteDiagnosticLine(const std::string& line) {
     const std::string text = line + "\r\n";
     OutputDebugStringA(text.c_str());

@@ -25,10 +25,13 @@ namespace {
 using simtest::Bytes;
 using std::chrono::milliseconds;
 
+// In English unless the case asks for a language.
 ChildOptions Environment(std::vector<std::string> unset, std::vector<std::pair<std::string, std::string>> set) {
     ChildOptions options;
     options.unset = std::move(unset);
-    options.set = std::move(set);
+    options.unset.push_back("LANGUAGE");
+    options.set = {{"LC_ALL", "C"}};
+    for (auto& variable : set) options.set.push_back(std::move(variable));
     return options;
 }
 
