@@ -165,13 +165,18 @@ std::vector<std::string> AvailablePorts() {
     return ports;
 }
 
+// TRANSLATORS: two sentences of a message box, one after the other.
+std::string Sentences(const std::string& first, const std::string& second) {
+    return TrFormat("{0} {1}", {first, second});
+}
+
 std::string MissingAdvice(const PortDiagnosis& d, const std::string& own) {
-    std::string text = own.empty() ? TrFormat("{0} ({1}) does not exist.", {d.name, d.resolved}) : own;
-    if (d.available.empty()) return text + " " + Tr("No serial port was found: plug in the adapter, or start "
-                                                    "pelidrome-board.");
+    const std::string text = own.empty() ? TrFormat("{0} ({1}) does not exist.", {d.name, d.resolved}) : own;
+    if (d.available.empty())
+        return Sentences(text, Tr("No serial port was found: plug in the adapter, or start pelidrome-board."));
     std::string list;
     for (const std::string& p : d.available) list += (list.empty() ? "" : Tr(", ")) + p;
-    return text + " " + TrFormat("Ports here: {0}.", {list});
+    return Sentences(text, TrFormat("Ports here: {0}.", {list}));
 }
 
 void Append(std::string& text, const std::string& more, const char* separator) {
