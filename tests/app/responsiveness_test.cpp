@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,13 +77,24 @@ ScreenRect Offset(const ScreenRect& r, const ScreenRect& window) {
 
 class RealProgram {
 public:
-    RealProgram() : log_(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/program.log") {
+    // locale: LC_ALL for the program, "" to leave the environment's.
+    explicit RealProgram(const std::string& locale = {})
+        : log_(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/program.log") {
+        std::vector<std::string> variables;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view v = *e;
+            if (locale.empty() || (v.rfind("LC_ALL=", 0) != 0 && v.rfind("LANGUAGE=", 0) != 0)) variables.emplace_back(v);
+        }
+        if (!locale.empty()) variables.push_back("LC_ALL=" + locale);
+        std::vector<char*> envp;
+        for (std::string& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         char* argv[] = {const_cast<char*>(PELIDROME_EXE), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~RealProgram() {
@@ -129,8 +141,8 @@ protected:
         EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
     }
 
-    void StartProgram() {
-        program_.emplace();
+    void StartProgram(const std::string& locale = {}) {
+        program_.emplace(locale);
         ASSERT_GT(program_->Pid(), 0);
         ASSERT_TRUE(TimeUntil(
             [&] {
@@ -444,3 +456,78 @@ TEST_F(ResponsivenessTest, AboutBoxPollsAndClosesWhileTheBoardFallsSilent) {
     Report("About box closed by Esc during a poll", *closed);
     EXPECT_LE(*closed, kWithinOneExchange);
 }
+
+// Lines of text in the upper part of an image (above its button row): runs
+// of rows with text-dark pixels, separated by rows without.
+int TextLines(const ScreenImage& image, int bottom) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < bottom; ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.rect.width; ++x) {
+            const std::uint32_t p = image.At(x, y);
+            if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 0x60) ++dark;
+        }
+        const bool text = dark > 0;
+        if (text && !inLine) ++lines;
+        inLine = text;
+    }
+    return lines;
+}
+
+class OpenFailureBox : public ResponsivenessTest, public testing::WithParamInterface<const char*> {};
+
+// The box after a failed open, drawn by the real program in its own main
+// loop: the designed line, and below it the cause in the locale's language.
+// PELIDROME_SCREENSHOTS=dir keeps a picture of it.
+TEST_P(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
+    const HANDLE held = OpenBoardPort(board_->SlavePath().c_str(), 38400);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    StartProgram(GetParam());
+    const ScreenImage beneath = screen_.Grab(window_);
+    // Where the template puts Connect, in the window's own dialog units: the
+    // locale's font may size the window differently from this process's.
+    screen_.Click(window_.x + window_.width * (184 + 25) / 302, window_.y + window_.height * (180 + 7) / 201);
+    unsigned long box = 0;
+    ASSERT_TRUE(TimeUntil(
+        [&] {
+            box = MessageBoxWindow();
+            return BoxDrawn(box, beneath);
+        },
+        10s))
+        << "no box";
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect r = screen_.Geometry(box);
+    if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
+        std::string name = GetParam();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        const std::string command = "import -window " + std::to_string(box) + " '" + dir + "/open-failure-box-" +
+                                    name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // The designed line, a blank line, and the cause over at least one line;
+    // the OK button's row (its bottom 50 pixels) left out.
+    const ScreenImage image = screen_.Grab(r);
+    EXPECT_GE(TextLines(image, r.height - 50), 2) << "no cause below the designed text";
+
+    const std::string pid = std::to_string(getpid());
+    const bool japanese = std::string(GetParam()).rfind("ja_", 0) == 0;
+    const std::string line = japanese ? "Pelidrome: \"COM1\" (" : "Pelidrome: cannot open \"COM1\" (";
+    EXPECT_NE(program_->Log().find(line), std::string::npos) << program_->Log();
+    EXPECT_NE(program_->Log().find("pid " + pid), std::string::npos) << program_->Log();
+
+    screen_.Click(r.x + 10, r.y + 10);
+    screen_.Key("Return");
+    ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
+    CloseBoardPort(held);
+    screen_.Click(window_.x + window_.width * (238 + 25) / 302, window_.y + window_.height * (180 + 7) / 201);
+    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
+    EXPECT_EQ(program_->ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OpenFailureBox, testing::Values("C", "ja_JP.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
