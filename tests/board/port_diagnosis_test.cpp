@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ std::string ReadAll(int fd) {
 
 // What a user sees on standard error when Connect fails on name: the open
 // and the report run in a child, as nobody when asked.
-std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
+// withAdvice: the box's words follow on a line of their own.
+std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false, bool withAdvice = false) {
     int out[2];
     if (pipe(out) != 0) return "pipe failed";
     const pid_t child = fork();
@@ -47,7 +49,8 @@ std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
         if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) _exit(2);
         const HANDLE port = OpenBoardPort(name.c_str(), 38400);
         if (port != INVALID_HANDLE_VALUE) _exit(3);
-        ReportOpenFailure(name, PortLastError());
+        const PortDiagnosis d = ReportOpenFailure(name, PortLastError());
+        if (withAdvice) std::fprintf(stderr, "%s\n", d.advice.c_str());
         _exit(0);
     }
     close(out[1]);
@@ -118,10 +121,13 @@ TEST_F(PortDiagnosisTest, PermissionDeniedNamesTheGroupAndTheNewLogin) {
     ASSERT_EQ(chown(pty_.slavePath.c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0660), 0);
 
-    const std::string line = StderrOfFailedOpen(pty_.slavePath, true);
+    const std::string line = StderrOfFailedOpen(pty_.slavePath, true, true);
     EXPECT_EQ(line, "Pelidrome: cannot open \"" + pty_.slavePath + "\": Permission denied; fix: " + pty_.slavePath +
                         " is open to group dialout: sudo usermod -aG dialout nobody, then log out and in again "
-                        "(a new login is needed)\n");
+                        "(a new login is needed)\n" +
+                        pty_.slavePath +
+                        " is open to group dialout only. Join it with \"sudo usermod -aG dialout nobody\", then log "
+                        "out and in again.\n");
 }
 
 TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
