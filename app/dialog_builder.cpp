@@ -6,12 +6,12 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/fontenum.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/font_face.h"
 #include "app/platform_window.h"
 #include "app/program_icon.h"
 
@@ -22,13 +22,24 @@ using res::ControlTemplate;
 
 wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
 
-wxString ChooseFace(const wxString& wanted) {
-    // IPAPGothic has the metrics of the Windows face; the others are any
-    // Japanese sans face that may be installed instead.
-    const std::array<wxString, 6> candidates{wanted,       "IPAPGothic",         "IPAGothic", "Noto Sans CJK JP",
-                                             "VL PGothic", "Droid Sans Fallback"};
+wxFont SwissFont(int pointSize, const wxString& face) {
+    return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_SWISS).FaceName(face));
+}
+
+// A candidate counts only if the face drawn is that family itself, and a
+// proportional Japanese one: a missing family is answered with another face
+// (under a Japanese locale fontconfig gives the monospaced IPAGothic). Not
+// wxFont::SetFaceName: it checks the name against the families' names in
+// the locale's language ("IPA Pゴシック" under ja_JP), so it rejects every
+// face there.
+wxString ChooseFace(const wxString& wanted, int pointSize) {
+    // IPAPGothic has the metrics of the Windows face; the others are
+    // proportional Japanese faces that may be installed instead.
+    const std::array<wxString, 6> candidates{wanted,       "IPAPGothic",       "TakaoPGothic",
+                                             "VL PGothic", "Noto Sans CJK JP", "Droid Sans Fallback"};
     for (const wxString& face : candidates) {
-        if (wxFontEnumerator::IsValidFacename(face)) return face;
+        const ObtainedFace obtained = FaceObtainedFor(SwissFont(pointSize, face));
+        if (obtained.IsNamed(face) && obtained.proportional && obtained.japanese) return face;
     }
     return wxString();
 }
@@ -116,10 +127,7 @@ void WidenCheckBox(wxDialog& dialog, wxWindow* checkBox) {
 }  // namespace
 
 wxFont DialogFont(const res::DialogTemplate& dialogTemplate) {
-    wxFont font(wxFontInfo(dialogTemplate.pointSize).Family(wxFONTFAMILY_SWISS));
-    const wxString face = ChooseFace(Utf8(dialogTemplate.fontFace));
-    if (!face.empty()) font.SetFaceName(face);
-    return font;
+    return SwissFont(dialogTemplate.pointSize, ChooseFace(Utf8(dialogTemplate.fontFace), dialogTemplate.pointSize));
 }
 
 bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTemplate& dialogTemplate, long style) {

@@ -7,7 +7,8 @@
 #include "res/dialog_templates.h"
 
 // The template's face if the system has it, else a metric-compatible or any
-// Japanese sans face, at the template's point size.
+// proportional Japanese face, at the template's point size: judged by the
+// face actually drawn, not by the name asked for.
 wxFont DialogFont(const res::DialogTemplate& dialogTemplate);
 
 // Creates the dialog window (style adds to the caption and close box) and

@@ -103,9 +103,13 @@ ScreenImage X11Screen::Grab(const ScreenRect& rect) const {
     return image;
 }
 
-void X11Screen::Click(int x, int y) const {
+void X11Screen::MovePointer(int x, int y) const {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XFlush(display_);
+}
+
+void X11Screen::Click(int x, int y) const {
+    MovePointer(x, y);
     // Enter and motion first, as a real pointer gives them.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);

@@ -41,6 +41,7 @@ public:
     ScreenImage Grab(const ScreenRect& rect) const;
 
     void Click(int x, int y) const;
+    void MovePointer(int x, int y) const;
     void Key(const char* keysymName) const;  // "Return", "Escape", "F1", "W"
     // What a window manager sends when the close box is clicked.
     void RequestClose(unsigned long window) const;

@@ -36,6 +36,7 @@ public:
     // Ends it now; its wait status.
     int Kill();
 
+    pid_t Pid() const { return pid_; }
     const std::string& Stdout() const { return stdout_; }
     const std::string& Stderr() const { return stderr_; }
     std::chrono::milliseconds Took() const { return took_; }  // from the start to the end

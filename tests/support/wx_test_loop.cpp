@@ -11,6 +11,7 @@
 
 #include "tests/support/gtk_warning_check.h"
 #include "tests/support/private_display.h"
+#include "tests/support/test_locale.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
 WxTestRun RunTestsInWxEventLoop(int argc, char** argv) {
     g_run = {};
+    if (const std::string problem = TestLocaleProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        g_run.ran = true;
+        return g_run;
+    }
     static bool checking = false;
     if (!checking) FailOnGtkWarnings();
     checking = true;

@@ -1,7 +1,8 @@
 #pragma once
 // Runs every registered test inside a running wx event loop (wxYield, timers
 // and modal loops need one), on a private display. A Gtk or Gdk warning
-// fails the test it comes in.
+// fails the test it comes in. A locale asked for that is not in effect
+// fails the whole run (tests/support/test_locale.h).
 #include <vector>
 
 struct WxTestRun {
