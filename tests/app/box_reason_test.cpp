@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/app/gui_test_support.h"
 #include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;
 
@@ -141,22 +141,18 @@ std::vector<Cause> Causes() {
     return causes;
 }
 
-class BoxReason : public testing::TestWithParam<const char*> {
+// Runs in each of the users' locales (tests/app/CMakeLists.txt): the
+// messages language is the locale's.
+class BoxReason : public testing::Test {
 protected:
-    void SetUp() override {
-        InitTranslations(PELIDROME_TEST_LOCALEDIR);
-        ASSERT_NE(std::setlocale(LC_MESSAGES, GetParam()), nullptr) << GetParam() << " is not generated";
-    }
-    void TearDown() override {
-        std::setlocale(LC_MESSAGES, "C");
-        SetPortDiscovery({});
-    }
-    bool Japanese() const { return std::string(GetParam()).rfind("ja_", 0) == 0; }
+    void SetUp() override { InitTranslations(PELIDROME_TEST_LOCALEDIR); }
+    void TearDown() override { SetPortDiscovery({}); }
+    static bool Japanese() { return RequestedTestLocale().rfind("ja_", 0) == 0; }
 };
 
 }  // namespace
 
-TEST_P(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
+TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
     for (const Cause& cause : Causes()) {
         SCOPED_TRACE(cause.name);
         DialogCatcher catcher;
@@ -195,10 +191,3 @@ TEST_P(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         unlink((PortDir() + "/COM5").c_str());
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Locales, BoxReason, testing::Values("C", "en_US.UTF-8", "ja_JP.UTF-8"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });

@@ -15,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "sim/virtual_board.h"
 #include "tests/app/x11_screen.h"
 #include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -77,24 +77,13 @@ ScreenRect Offset(const ScreenRect& r, const ScreenRect& window) {
 
 class RealProgram {
 public:
-    // locale: LC_ALL for the program, "" to leave the environment's.
-    explicit RealProgram(const std::string& locale = {})
-        : log_(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/program.log") {
-        std::vector<std::string> variables;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view v = *e;
-            if (locale.empty() || (v.rfind("LC_ALL=", 0) != 0 && v.rfind("LANGUAGE=", 0) != 0)) variables.emplace_back(v);
-        }
-        if (!locale.empty()) variables.push_back("LC_ALL=" + locale);
-        std::vector<char*> envp;
-        for (std::string& v : variables) envp.push_back(v.data());
-        envp.push_back(nullptr);
+    RealProgram() : log_(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/program.log") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         char* argv[] = {const_cast<char*>(PELIDROME_EXE), nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~RealProgram() {
@@ -141,8 +130,8 @@ protected:
         EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
     }
 
-    void StartProgram(const std::string& locale = {}) {
-        program_.emplace(locale);
+    void StartProgram() {
+        program_.emplace();
         ASSERT_GT(program_->Pid(), 0);
         ASSERT_TRUE(TimeUntil(
             [&] {
@@ -475,15 +464,16 @@ int TextLines(const ScreenImage& image, int bottom) {
     return lines;
 }
 
-class OpenFailureBox : public ResponsivenessTest, public testing::WithParamInterface<const char*> {};
+class OpenFailureBox : public ResponsivenessTest {};
 
 // The box after a failed open, drawn by the real program in its own main
-// loop: the designed line, and below it the cause in the locale's language.
+// loop: the designed line, and below it the cause in the locale's language
+// (run in each of the users' locales, tests/app/CMakeLists.txt).
 // PELIDROME_SCREENSHOTS=dir keeps a picture of it.
-TEST_P(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
+TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     const HANDLE held = OpenBoardPort(board_->SlavePath().c_str(), 38400);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    StartProgram(GetParam());
+    StartProgram();
     const ScreenImage beneath = screen_.Grab(window_);
     // Where the template puts Connect, in the window's own dialog units: the
     // locale's font may size the window differently from this process's.
@@ -499,7 +489,7 @@ TEST_P(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     std::this_thread::sleep_for(300ms);
     const ScreenRect r = screen_.Geometry(box);
     if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
-        std::string name = GetParam();
+        std::string name = RequestedTestLocale().empty() ? "default" : RequestedTestLocale();
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         const std::string command = "import -window " + std::to_string(box) + " '" + dir + "/open-failure-box-" +
                                     name + ".png'";
@@ -511,7 +501,7 @@ TEST_P(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     EXPECT_GE(TextLines(image, r.height - 50), 2) << "no cause below the designed text";
 
     const std::string pid = std::to_string(getpid());
-    const bool japanese = std::string(GetParam()).rfind("ja_", 0) == 0;
+    const bool japanese = RequestedTestLocale().rfind("ja_", 0) == 0;
     const std::string line = japanese ? "Pelidrome: \"COM1\" (" : "Pelidrome: cannot open \"COM1\" (";
     EXPECT_NE(program_->Log().find(line), std::string::npos) << program_->Log();
     EXPECT_NE(program_->Log().find("pid " + pid), std::string::npos) << program_->Log();
@@ -524,10 +514,3 @@ TEST_P(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
     EXPECT_EQ(program_->ExitCode(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Locales, OpenFailureBox, testing::Values("C", "ja_JP.UTF-8"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
