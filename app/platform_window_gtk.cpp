@@ -26,8 +26,8 @@ constexpr const char* kCompactName = "pelidrome-compact";
 // Scoped by widget name, so message boxes keep the theme's look.
 constexpr const char* kCompactCss = R"css(
 #pelidrome-compact button { min-height: 0; padding: 0 6px; }
-#pelidrome-compact combobox button { min-height: 0; padding: 0 4px; }
-#pelidrome-compact combobox arrow { min-height: 0; min-width: 12px; }
+#pelidrome-compact combobox button { min-height: 0; padding: 0 1px 0 3px; }
+#pelidrome-compact combobox arrow { min-height: 0; min-width: 10px; }
 #pelidrome-compact entry { min-height: 0; padding: 0 3px; }
 #pelidrome-compact textview text { padding: 0; }
 #pelidrome-compact checkbutton { min-height: 0; padding: 0; }

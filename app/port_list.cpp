@@ -16,27 +16,50 @@ PortDiscovery& Discovery() {
 }
 
 struct Entry {
-    wxString name, label;
+    wxString name, label, tip;
 };
 
-void Append(wxChoice& list, const Entry& entry) { list.Append(entry.label, new wxStringClientData(entry.name)); }
+// The name, and for the tooltip where it leads, as client data.
+class EntryData : public wxClientData {
+public:
+    EntryData(const wxString& name, const wxString& tip) : name_(name), tip_(tip) {}
+    const wxString& Name() const { return name_; }
+    const wxString& Tip() const { return tip_; }
+
+private:
+    wxString name_, tip_;
+};
+
+void Append(wxChoice& list, const Entry& entry) { list.Append(entry.label, new EntryData(entry.name, entry.tip)); }
+
+const EntryData* DataAt(const wxChoice& list, unsigned index) {
+    return static_cast<const EntryData*>(list.GetClientObject(index));
+}
 
 wxString NameAt(const wxChoice& list, unsigned index) {
-    const auto* data = static_cast<const wxStringClientData*>(list.GetClientObject(index));
-    return data != nullptr ? data->GetData() : list.GetString(index);
+    const EntryData* data = DataAt(list, index);
+    return data != nullptr ? data->Name() : list.GetString(index);
+}
+
+// A further COMn shows as its name alone, as COM1-COM9 do: the closed list
+// has room for little more. A device shows its label, opened by its name.
+Entry EntryFor(const DiscoveredPort& port) {
+    const wxString name = wxString::FromUTF8(port.name);
+    if (!port.device.empty()) return {name, name, name + "\n" + wxString::FromUTF8(port.device)};
+    const wxString label = wxString::FromUTF8(port.label);
+    return {name, label, label + "\n" + name};
 }
 
 // The closed list is narrower than most device names: the tooltip shows
 // the chosen entry whole, and the name it is opened by.
 void ShowChoiceInTooltip(wxChoice& list) {
     const int chosen = list.GetSelection();
-    const wxString label = chosen == wxNOT_FOUND ? wxString() : list.GetString(chosen);
-    const wxString name = chosen == wxNOT_FOUND ? wxString() : NameAt(list, chosen);
-    if (name == label) {
+    const EntryData* data = chosen == wxNOT_FOUND ? nullptr : DataAt(list, static_cast<unsigned>(chosen));
+    if (data == nullptr || data->Tip().empty()) {
         list.UnsetToolTip();  // COM1-COM9: nothing more to tell
         return;
     }
-    list.SetToolTip(label + "\n" + name);
+    list.SetToolTip(data->Tip());
 }
 
 }  // namespace
@@ -44,7 +67,7 @@ void ShowChoiceInTooltip(wxChoice& list) {
 void SetPortDiscovery(PortDiscovery discovery) { Discovery() = std::move(discovery); }
 
 void InstallPortList(wxChoice& list) {
-    for (const char* fixed : res::kPortEntries) Append(list, {fixed, fixed});
+    for (const char* fixed : res::kPortEntries) Append(list, {fixed, fixed, {}});
     RefreshPortList(list);
     list.Bind(wxEVT_CHOICE, [&list](wxCommandEvent& event) {
         ShowChoiceInTooltip(list);
@@ -56,12 +79,11 @@ void InstallPortList(wxChoice& list) {
 bool RefreshPortList(wxChoice& list) {
     const unsigned fixed = static_cast<unsigned>(res::kPortEntries.size());
     std::vector<Entry> wanted;
-    for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) {
-        wanted.push_back({wxString::FromUTF8(port.name), wxString::FromUTF8(port.label)});
-    }
+    for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) wanted.push_back(EntryFor(port));
     const int chosen = list.GetSelection();
     if (chosen >= static_cast<int>(fixed)) {
-        const Entry current{NameAt(list, chosen), list.GetString(chosen)};
+        const EntryData* data = DataAt(list, static_cast<unsigned>(chosen));
+        const Entry current{NameAt(list, chosen), list.GetString(chosen), data != nullptr ? data->Tip() : wxString()};
         bool found = false;
         for (const Entry& e : wanted) found = found || e.name == current.name;
         if (!found) wanted.push_back(current);
@@ -69,7 +91,9 @@ bool RefreshPortList(wxChoice& list) {
 
     bool same = list.GetCount() == fixed + wanted.size();
     for (unsigned i = 0; same && i < wanted.size(); ++i) {
-        same = NameAt(list, fixed + i) == wanted[i].name && list.GetString(fixed + i) == wanted[i].label;
+        const EntryData* data = DataAt(list, fixed + i);
+        same = NameAt(list, fixed + i) == wanted[i].name && list.GetString(fixed + i) == wanted[i].label &&
+               data != nullptr && data->Tip() == wanted[i].tip;
     }
     if (same) return false;  // no churn under an open list
 

@@ -79,6 +79,7 @@ void FullLcdUpdate(int runs) {
     auto board = MakeBoard(true, port, 38400);
     const std::string line(40, 'X');
     std::vector<double> ms;
+    const std::size_t outsideBefore = board->PacedOutsideWindow();
     for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
         if (UpdateLcd(port, line, line) != 1) {
@@ -92,6 +93,11 @@ void FullLcdUpdate(int runs) {
     const double ratio = Median(ms) / limit;
     std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
                 Median(ms), limit, ratio, ratio <= 1.05 ? "met" : "MISSED");
+    // The first byte of each update has no reply before it to be timed from.
+    const std::size_t after = board->PacedOutsideWindow();
+    const double outside = static_cast<double>(after >= outsideBefore ? after - outsideBefore : after) / runs;
+    std::printf("  replies outside the pacing's compensation window: %.1f of 165 an update (the first byte of one may be)\n",
+                outside);
     CloseBoardPort(port);
 }
 

@@ -84,6 +84,12 @@ BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
 // The same update, returning the first failed exchange's result.
 BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines);
 
+// Asked before each command; true ends the update there, between two
+// commands, so the board waits for a command again. The result is that of
+// the exchanges made.
+using StopRequest = std::function<bool()>;
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop);
+
 // checked[i] is the state of PO4+i. Succeeds without sending when no port is
 // open.
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked);

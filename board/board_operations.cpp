@@ -3,24 +3,30 @@
 
 namespace {
 
-BoardResult SendLine(HANDLE port, std::string_view line) {
+// Sends the line; false when stopped before its end.
+bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, BoardResult& r) {
     line = line.substr(0, LCD_LINE_MAX);
     for (const char c : line) {
-        const BoardResult r = LcdWriteChar(port, static_cast<std::uint8_t>(c));
-        if (r != BOARD_OK) return r;
+        if (stop && stop()) return false;
+        r = LcdWriteChar(port, static_cast<std::uint8_t>(c));
+        if (r != BOARD_OK) return false;
     }
-    return BOARD_OK;
+    return true;
 }
 
 }  // namespace
 
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) {
-    BoardResult r = LcdStart(port);
-    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR);
-    if (r == BOARD_OK) r = SendLine(port, lines(0));
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines, {}); }
+
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop) {
+    auto go = [&] { return !stop || !stop(); };
+    BoardResult r = BOARD_OK;
+    if (!go() || (r = LcdStart(port)) != BOARD_OK) return r;
+    if (!go() || (r = LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR)) != BOARD_OK) return r;
+    if (!SendLine(port, lines(0), stop, r)) return r;
     // The second line's address goes out even when its text is empty.
-    if (r == BOARD_OK) r = LcdWriteInstruction(port, LCD_SECOND_LINE);
-    if (r == BOARD_OK) r = SendLine(port, lines(1));
+    if (!go() || (r = LcdWriteInstruction(port, LCD_SECOND_LINE)) != BOARD_OK) return r;
+    SendLine(port, lines(1), stop, r);
     return r;
 }
 

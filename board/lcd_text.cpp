@@ -135,15 +135,21 @@ LcdLine LcdLineBytes(std::u32string_view line) {
     return result;
 }
 
-std::vector<LcdLine> LcdTextLines(std::u32string_view text) {
-    std::vector<LcdLine> lines;
+std::vector<std::u32string> SplitLcdText(std::u32string_view text) {
+    std::vector<std::u32string> lines;
     size_t start = 0;
     for (;;) {
         const size_t lf = text.find(U'\n', start);
         std::u32string_view line = text.substr(start, lf == std::u32string_view::npos ? lf : lf - start);
         if (lf != std::u32string_view::npos && !line.empty() && line.back() == U'\r') line.remove_suffix(1);
-        lines.push_back(LcdLineBytes(line));
+        lines.emplace_back(line);
         if (lf == std::u32string_view::npos) return lines;
         start = lf + 1;
     }
+}
+
+std::vector<LcdLine> LcdTextLines(std::u32string_view text) {
+    std::vector<LcdLine> lines;
+    for (const std::u32string& line : SplitLcdText(text)) lines.push_back(LcdLineBytes(line));
+    return lines;
 }

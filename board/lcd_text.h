@@ -28,6 +28,9 @@ struct LcdLine {
 // double-byte character that straddles the limit is cut in two.
 LcdLine LcdLineBytes(std::u32string_view line);
 
+// The text of each line of a text box's text, by the rule of LcdTextLines.
+std::vector<std::u32string> SplitLcdText(std::u32string_view text);
+
 // The lines of a text box's text. LF and CR LF end a line; a lone CR does
 // not (an edit box shows it inside the line) and goes as its byte, 0x0D.
 // Empty text is one empty line.

@@ -17,6 +17,7 @@ struct Request {
     std::array<bool, 4> lit{};          // outputs: PO4 … PO7 to light
     bool raw = false;                   // temp
     bool csv = false;                   // watch
+    bool header = true;                 // watch --csv: unless --no-header
     double interval = 1.0;              // watch, seconds
     long count = 0;                     // watch, 0 = until stopped
 };

@@ -6,6 +6,7 @@
 
 #include "board/port/port_diagnosis.h"
 #include "cli/help_text.h"
+#include "cli/interrupt.h"
 #include "cli/lcd_lines.h"
 #include "cli/messages.h"
 
@@ -36,24 +37,39 @@ ExitCode ReportOpenFailure(const Request& r, int error) {
     return EXIT_PORT_NOT_OPENED;
 }
 
-ExitCode RunLcd(const Request& r, HANDLE port) {
+// The text read and checked before the port is opened, so that the port is
+// never held while standard input is slow or endless.
+LcdText LcdTextFor(const Request& r) {
     const bool fromInput = r.operands.size() == 1 && r.operands[0] == "-";
-    const LcdText lcd = PrepareLcdText(fromInput ? LcdLinesFromInput(std::cin) : LcdLinesFromArguments(r.operands));
-    for (const std::string& w : lcd.warnings) Warn(w);
-    const BoardResult result = WriteLcd(port, [&](int line) { return lcd.lines[static_cast<std::size_t>(line)]; });
-    return result == BOARD_OK ? EXIT_DONE : ReportFailure(result, r.port);
+    if (!fromInput) return PrepareLcdText(LcdLinesFromArguments(r.operands));
+    const LcdInput input = ReadLcdInput(std::cin);
+    return PrepareLcdText(LcdLinesFromInput(input), input.more);
+}
+
+// A stop asked for during an exchange ends the command after it, as the
+// signal would have ended it.
+ExitCode Finished(BoardResult result, const Request& r) {
+    if (result != BOARD_OK) return ReportFailure(result, r.port);
+    return InterruptRequested() ? EXIT_INTERRUPTED : EXIT_DONE;
+}
+
+ExitCode RunLcd(const Request& r, const LcdText& lcd, HANDLE port) {
+    const BoardResult result =
+        WriteLcd(port, [&](int line) { return lcd.lines[static_cast<std::size_t>(line)]; }, InterruptRequested);
+    return Finished(result, r);
 }
 
 ExitCode RunOutputs(const Request& r, HANDLE port) {
+    if (InterruptRequested()) return EXIT_INTERRUPTED;
     // UpdateOutputs with an open port: the one exchange, with its cause kept.
-    const BoardResult result = WritePort(port, OutputByte(r.lit));
-    return result == BOARD_OK ? EXIT_DONE : ReportFailure(result, r.port);
+    return Finished(WritePort(port, OutputByte(r.lit)), r);
 }
 
 ExitCode RunTemp(const Request& r, HANDLE port) {
+    if (InterruptRequested()) return EXIT_INTERRUPTED;
     std::uint32_t sample = 0;
     const BoardResult result = ReadAdc(port, 0, sample);
-    if (result != BOARD_OK) return ReportFailure(result, r.port);
+    if (result != BOARD_OK || InterruptRequested()) return Finished(result, r);
     if (r.raw)
         std::printf("%u\n", sample);
     else
@@ -70,10 +86,16 @@ ExitCode RunRequest(const Request& r) {
         case Command::Ports: return RunPorts(r.operands);
         default: break;
     }
+    LcdText lcd;
+    if (r.command == Command::Lcd) {
+        lcd = LcdTextFor(r);
+        for (const std::string& w : lcd.warnings) Warn(w);
+    }
+    CatchInterrupt();
     OpenPort port(r);
     if (!port.IsOpen()) return ReportOpenFailure(r, port.Error());
     switch (r.command) {
-        case Command::Lcd: return RunLcd(r, port.Handle());
+        case Command::Lcd: return RunLcd(r, lcd, port.Handle());
         case Command::Outputs: return RunOutputs(r, port.Handle());
         case Command::Temp: return RunTemp(r, port.Handle());
         case Command::Watch: return RunWatch(r, port.Handle());

@@ -9,6 +9,8 @@ enum ExitCode : int {
     EXIT_NO_REPLY = 3,  // silence, or a reply the protocol does not know
     EXIT_REJECTED = 4,
     EXIT_IO_ERROR = 5,  // the line is gone (adapter pulled, board hung up)
+    EXIT_OUTPUT_ERROR = 6,  // standard output could not be written
+    EXIT_INTERRUPTED = 130,  // stopped between two exchanges: ends as the signal would
 };
 
 inline ExitCode ExitCodeFor(BoardResult result) {

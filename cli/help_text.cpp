@@ -1,7 +1,7 @@
 #include "cli/help_text.h"
 
-#include "cli/port_name_rule.h"
 #include "board/translation.h"
+#include "cli/port_name_rule.h"
 #include "res/version.h"
 
 namespace {
@@ -14,7 +14,10 @@ constexpr const char* kExitStatus =
         "  2  the port could not be opened\n"
         "  3  no reply, or an unexpected reply, from the board\n"
         "  4  the board rejected a byte\n"
-        "  5  I/O error: the line is gone (adapter unplugged, board hung up)\n");
+        "  5  I/O error: the line is gone (adapter unplugged, board hung up)\n"
+        "  6  standard output could not be written (full disk, closed output)\n"
+        "Ctrl-C, SIGTERM or SIGHUP lets the exchange under way finish, then ends the\n"
+        "tool as the signal would (130 for Ctrl-C in the shell); watch ends with 0.\n");
 
 constexpr const char* kOverview =
     TrMark(
@@ -25,7 +28,7 @@ constexpr const char* kOverview =
         "  lcd LINE1 [LINE2]      write two lines to the LCD (lcd - reads them from standard input)\n"
         "  outputs PIN...|none    light the LEDs of these pins (PO4 PO5 PO6 PO7), the others off\n"
         "  temp [--raw]           read the temperature once\n"
-        "  watch [--interval S] [--count N] [--csv]\n"
+        "  watch [--interval S] [--count N] [--csv [--no-header]]\n"
         "                         read the temperature again and again, with time stamps\n"
         "  ports [PORT]...        what each port name opens, and why one cannot be opened\n"
         "  help [COMMAND]         show this text, or a command's\n"
@@ -43,16 +46,19 @@ constexpr const char* kLcd =
         "       pelidromectl [--port PORT] [--speed BPS] lcd -\n"
         "Writes two lines to the board's LCD, exactly as the dialog's Apply button:\n"
         "display on with the cursor, LINE1, then the second line's address and LINE2\n"
-        "(empty when not given). Nothing is cleared, so a shorter text leaves the rest\n"
-        "of the line as it was.\n"
+        "(empty when not given). The board's LCD start, which begins every update,\n"
+        "clears the display, so it shows just the two lines.\n"
         "\n"
         "The text is sent in the board's code page (932: ASCII and half-width katakana\n"
-        "show as such). A character the code page lacks is sent as \"?\" and a line\n"
-        "longer than 40 bytes is cut to 40; both are reported as a warning on standard\n"
-        "error, and the exit status is still 0.\n"
-        "With -, the first two lines of standard input (UTF-8) are the two lines; any\n"
-        "further line is not sent (a warning says so). Put -- before a line that\n"
-        "begins with -.\n"
+        "show as such). A character the code page lacks is sent as \"?\"; a line\n"
+        "longer than 40 bytes is cut to 40, at the last whole character. A double-byte\n"
+        "character (full-width letters, kanji) goes as its two bytes, which the LCD\n"
+        "shows as two other characters, and the LCD keeps 40 characters a line but\n"
+        "shows only the first 16. Each of these is a warning on standard error; the\n"
+        "text is still sent and the exit status is still 0.\n"
+        "With -, the first two lines of standard input (UTF-8) are the two lines,\n"
+        "read before the port is opened (at most 4096 bytes); further input is not\n"
+        "read (a warning says so). Put -- before a line that begins with -.\n"
         "\n");
 
 constexpr const char* kOutputs =
@@ -76,7 +82,7 @@ constexpr const char* kTemp =
 
 constexpr const char* kWatch =
     TrMark(
-        "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S] [--count N] [--csv]\n"
+        "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S] [--count N] [--csv [--no-header]]\n"
         "Reads the temperature every S seconds and prints one row per reading: the\n"
         "local time (ISO 8601, with milliseconds and the offset from UTC) and the\n"
         "temperature. A failed reading is a row with an empty value and a note on\n"
@@ -88,10 +94,14 @@ constexpr const char* kWatch =
         "                 dialog polls; fractions allowed)\n"
         "  --count N      stop after N readings (default: until Ctrl-C)\n"
         "  --csv          comma-separated: a header \"time,celsius,sample\", then\n"
-        "                 rows such as 2026-01-31T08:00:00.000+01:00,25.0,32768\n"
+        "                 rows such as 2026-01-31T08:00:00.000+01:00,25.0,32768;\n"
+        "                 no header when standard output is a file that holds data\n"
+        "                 already (appended to with >>)\n"
+        "  --no-header    with --csv: never the header\n"
         "\n"
         "The exit status is 0 when every reading succeeded, else that of the last\n"
-        "failed reading; an I/O error ends the watch with 5.\n"
+        "failed reading; an I/O error ends the watch with 5, and a row that cannot be\n"
+        "written (full disk, closed output) with 6.\n"
         "\n");
 
 constexpr const char* kPorts =

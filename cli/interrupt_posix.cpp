@@ -11,10 +11,14 @@
 namespace {
 
 std::atomic<bool> requested{false};
+std::atomic<int> stopSignal{SIGINT};
 int wakePipe[2] = {-1, -1};
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnStop(int signo) {
     const int saved = errno;
+    stopSignal = signo;
     requested = true;
     signal(signo, SIG_DFL);
     const char c = 0;
@@ -29,9 +33,10 @@ void CatchInterrupt() {
     struct sigaction sa {};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // a write of a row is not cut short
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    // No SA_RESTART: a write blocked on a full pipe must give up. The port's
+    // I/O goes on after EINTR.
+    sa.sa_flags = 0;
+    for (const int signo : kStopSignals) sigaction(signo, &sa, nullptr);
 }
 
 bool InterruptRequested() { return requested; }
@@ -45,4 +50,11 @@ bool SleepUnlessInterrupted(std::chrono::steady_clock::time_point deadline) {
         poll(&p, wakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left) + 1);
     }
     return false;
+}
+
+void EndAsInterrupted() {
+    const int signo = stopSignal;
+    signal(signo, SIG_DFL);
+    raise(signo);
+    _exit(128 + signo);
 }

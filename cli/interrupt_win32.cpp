@@ -37,3 +37,5 @@ bool SleepUnlessInterrupted(std::chrono::steady_clock::time_point deadline) {
     }
     return false;
 }
+
+void EndAsInterrupted() { ExitProcess(STATUS_CONTROL_C_EXIT); }

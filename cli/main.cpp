@@ -1,14 +1,18 @@
 // pelidromectl: the I/O board from the command line, on the same board link
 // as the dialog.
+#include <cerrno>
 #include <cstdio>
 
+#include "board/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/messages.h"
 #include "cli/platform_text.h"
-#include "board/translation.h"
+#include "cli/standard_output.h"
 
 int main(int argc, char** argv) {
+    GuardStandardDescriptors();
     InitTranslations();
     std::string error;
     const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
@@ -17,5 +21,11 @@ int main(int argc, char** argv) {
         std::fputs(Tr("Try 'pelidromectl --help'.\n"), stderr);
         return EXIT_USAGE;
     }
-    return RunRequest(*request);
+    ExitCode status = RunRequest(*request);
+    // What printf holds back fails only here, on the way out.
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status != EXIT_OUTPUT_ERROR)
+        status = ReportOutputError(errno != 0 ? errno : EIO);
+    if (status == EXIT_INTERRUPTED) EndAsInterrupted();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "cli/messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/platform_text.h"
 #include "board/translation.h"
@@ -30,6 +31,11 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
     }
     Say(text);
     return ExitCodeFor(result);
+}
+
+ExitCode ReportOutputError(int error) {
+    Say(TrFormat("cannot write standard output: {0}", {std::strerror(error)}));
+    return EXIT_OUTPUT_ERROR;
 }
 
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {

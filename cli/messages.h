@@ -12,5 +12,9 @@ void Warn(const std::string& text);  // "pelidromectl: warning: text"
 // Says why the exchange with the board on port failed; returns its exit code.
 ExitCode ReportFailure(BoardResult result, const std::string& port);
 
+// Says that standard output could not be written (errno's cause); returns
+// its exit code.
+ExitCode ReportOutputError(int error);
+
 // The diagnosis as one line without the dialog's "Pelidrome: " prefix.
 std::string DiagnosisText(const PortDiagnosis& diagnosis);

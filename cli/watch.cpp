@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/iso_time.h"
 #include "cli/messages.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -23,10 +25,14 @@ std::string Row(const Request& r, const std::string& time, BoardResult result, s
 
 ExitCode RunWatch(const Request& r, HANDLE port) {
     using Clock = std::chrono::steady_clock;
-    CatchInterrupt();
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(r.interval));
-    if (r.csv) std::puts("time,celsius,sample");
-    std::fflush(stdout);
+    // Appended to a file that has rows already, a second header would be
+    // read as a row of data.
+    if (r.csv && r.header && !StandardOutputHoldsData()) {
+        const Written w = WriteStandardOutput("time,celsius,sample\n");
+        if (w == Written::Failed) return ReportOutputError(errno);
+        if (w == Written::Interrupted) return EXIT_DONE;
+    }
 
     ExitCode status = EXIT_DONE;
     auto due = Clock::now();
@@ -40,8 +46,10 @@ ExitCode RunWatch(const Request& r, HANDLE port) {
         const std::string time = LocalTimestamp(std::chrono::system_clock::now());
         std::uint32_t sample = 0;
         const BoardResult result = ReadAdc(port, 0, sample);
-        std::puts(Row(r, time, result, sample).c_str());
-        std::fflush(stdout);  // each row whole, at once
+        // Each row whole, at once; a write blocked on a full pipe gives up on a stop.
+        const Written w = WriteStandardOutput(Row(r, time, result, sample) + "\n");
+        if (w == Written::Failed) return ReportOutputError(errno);
+        if (w == Written::Interrupted) break;
         if (result == BOARD_OK) continue;
         status = ReportFailure(result, r.port);
         if (result == BOARD_IO_ERROR) break;

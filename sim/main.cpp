@@ -176,12 +176,14 @@ void PrintTrace(const std::vector<sim::TraceEntry>& entries, std::chrono::steady
 void Command(sim::VirtualBoard& board, const std::string& line) {
     double celsius = 0;
     char tail = 0;
-    if (std::sscanf(line.c_str(), " t %lf %c", &celsius, &tail) == 1) {
+    char typed[64] = {};
+    if (std::sscanf(line.c_str(), " t %63s %c", typed, &tail) == 1 && std::sscanf(typed, "%lf%c", &celsius, &tail) == 1) {
+        // The value as typed: "%g" would show 200.0000001 as 200, inside the limits.
         if (sim::TemperatureInRange(celsius))
             board.SetTemperature(celsius);
         else
             std::fprintf(stderr, "pelidrome-board: %s\n",
-                         TrFormat("temperature {0} ignored: {1}", {FormatCelsius(celsius), TemperatureRange()}).c_str());
+                         TrFormat("temperature {0} refused, not set: {1}", {typed, TemperatureRange()}).c_str());
     } else if (line.find_first_not_of(" \t\r") != std::string::npos)
         std::fprintf(stderr, "pelidrome-board: %s\n",
                      TrFormat("unknown command \"{0}\" (t C sets the temperature)", {line}).c_str());

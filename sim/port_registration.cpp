@@ -30,12 +30,32 @@ bool SameFile(int fd, const std::string& path) {
     return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What stands at path instead of a lock file; "" for a regular file or none.
+std::string NotALockFile(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISLNK(st.st_mode)) return Tr("a symbolic link");
+    if (S_ISDIR(st.st_mode)) return Tr("a directory");
+    if (S_ISFIFO(st.st_mode)) return Tr("a FIFO");
+    return Tr("not a regular file");
+}
+
 // Takes COMn's lock. The fd, or -1 with errno (EEXIST when a live board
-// holds it).
+// holds it, or something that is not a lock file stands in its place).
 int LockEntry(const std::string& lockPath) {
     for (;;) {
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return -1;
+        // O_NONBLOCK: a FIFO put there must not hold the open.
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (!NotALockFile(lockPath).empty()) errno = EEXIST;
+            return -1;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);  // never ours to truncate or remove
+            errno = EEXIST;
+            return -1;
+        }
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -110,6 +130,11 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
         if (fd >= 0) return PortRegistration(com, entry, target, fd);
         if (errno != EEXIST) return fail(TrFormat("cannot create {0}: {1}", {entry, std::strerror(errno)}));
         if (n != 0) {
+            const std::string lockPath = RegistrationLockPath(entry);
+            const std::string what = NotALockFile(lockPath);
+            if (!what.empty())
+                return fail(TrFormat("{0} cannot be registered: {1} is {2}, not a lock file (remove it)",
+                                     {com, lockPath, what}));
             const std::string to = LinkTarget(entry);
             return fail(to.empty() ? TrFormat("{0} is taken", {com}) : TrFormat("{0} is taken ({1} -> {2})", {com, entry, to}));
         }

@@ -347,6 +347,11 @@ void VirtualBoard::SetMode(Mode mode) {
     impl_->plan.SetMode(mode);
 }
 
+std::size_t VirtualBoard::PacedOutsideWindow() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->wire.OutsideWindow();
+}
+
 void VirtualBoard::SetPacing(bool on) {
     std::lock_guard lk(impl_->m);
     impl_->pacing = on;

@@ -66,6 +66,9 @@ public:
     void ClearTrace();
     std::vector<TraceEntry> TakeTrace();  // Trace() and ClearTrace() in one step
     std::size_t ReceivedCount() const;    // since Create; ClearTrace keeps it
+    // Paced bytes that came too late after our reply for the pacing to make
+    // up for this side's delay (WirePacing::OutsideWindow); since the line began.
+    std::size_t PacedOutsideWindow() const;
 
     // Blocks until at least n bytes have been received in all, or timeout.
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;

@@ -22,6 +22,8 @@ WirePacing::Clock::time_point WirePacing::Due(Clock::time_point arrival, std::si
         // microseconds a turn) do not exist on a wire and would add up
         // over a 165-byte update. Any other byte is timed from its arrival.
         start = lastDue_;
+    } else if (c.count() > 0) {
+        ++outsideWindow_;
     }
     start = std::max(start, rxFree_);
     const auto arrived = start + c;

@@ -25,12 +25,18 @@ public:
     // A reply due at `due` went out at `sent`.
     void Sent(Clock::time_point due, Clock::time_point sent);
 
+    // Paced bytes timed from their arrival because they came later than one
+    // character time after our last reply (or there was none): each adds
+    // this side's lateness to the line's time. A busy host shows here.
+    std::size_t OutsideWindow() const { return outsideWindow_; }
+
     void Restart() { *this = WirePacing{}; }  // a fresh line
 
 private:
     Clock::time_point rxFree_{}, txFree_{};  // when each direction is next free
     Clock::time_point lastDue_{}, lastSent_{};
     bool haveLast_ = false;
+    std::size_t outsideWindow_ = 0;
 };
 
 }  // namespace sim

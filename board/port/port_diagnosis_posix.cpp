@@ -109,6 +109,17 @@ Fix BusyFix(const std::string& name, const ProcessScan& scan) {
             advice};
 }
 
+// A device present to point a COMn at: a stable name where udev gave one,
+// else a kernel name; "" when there is none.
+std::string DeviceToPointAt() {
+    std::string any;
+    for (const DiscoveredPort& port : DiscoverPorts()) {
+        if (port.name.rfind("/dev/serial/", 0) == 0) return port.name;
+        if (any.empty() && port.name.rfind("/dev/", 0) == 0) any = port.name;
+    }
+    return any;
+}
+
 Fix MissingFix(std::string_view name, const PortDiagnosis& d) {
     const std::string n(name);
     if (ComPortNumber(name) == 0) return {{}, TrFormat("{0} does not exist.", {n})};
@@ -116,10 +127,15 @@ Fix MissingFix(std::string_view name, const PortDiagnosis& d) {
         return {TrFormat("plug in the adapter {0} points at, or point it elsewhere", {n}),
                 TrFormat("The adapter {0} points at is not plugged in. Plug it in, or point {0} elsewhere.", {n})};
     }
-    const std::string dir = UserPortDirectory();
-    return {TrFormat("choose the adapter from the list, or point {0} at it: ln -s /dev/serial/by-id/NAME {1}/{0} "
-                     "(directory mode 0700)",
-                     {n, dir}),
+    const std::string device = DeviceToPointAt();
+    const std::string entry = UserPortDirectory() + "/" + n;
+    if (device.empty())
+        return {TrFormat("no serial device is present: plug the adapter in, then choose it from the list (or point {0} "
+                         "at it: ln -s DEVICE {1}, directory mode 0700)",
+                         {n, entry}),
+                {}};
+    return {TrFormat("choose the adapter from the list, or point {0} at it: ln -s {1} {2} (directory mode 0700)",
+                     {n, device, entry}),
             {}};
 }
 

@@ -8,6 +8,7 @@
 struct DiscoveredPort {
     std::string name;   // what OpenBoardPort is given
     std::string label;  // what the list shows: stable, and telling two adapters apart
+    std::string device;  // where name leads (a COMn's device); "" when name is the device
 };
 
 // In list order: further COMn entries (COM10 and up), then devices.

@@ -45,7 +45,7 @@ std::vector<DiscoveredPort> FurtherComPorts() {
         if (state != RegistrationState::Live && state != RegistrationState::Mapping) continue;
         const std::string target = RealPath(dir + "/" + entry);
         if (target.empty()) continue;  // an adapter that is unplugged
-        found.push_back({n, {entry, entry + " (" + target + ")"}});
+        found.push_back({n, {entry, entry + " (" + target + ")", target}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<DiscoveredPort> ports;
@@ -89,7 +89,7 @@ std::vector<DiscoveredPort> DiscoverPorts(const DeviceDirectories& dirs) {
     for (const std::string& device : found) {
         const std::string stable = StableDeviceName(device, dirs.byId);
         // Opened by the stable name, so the choice follows the adapter.
-        devices.push_back({stable.empty() ? device : stable, DeviceLabel(device, stable)});
+        devices.push_back({stable.empty() ? device : stable, DeviceLabel(device, stable), {}});
     }
     std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
     ports.insert(ports.end(), devices.begin(), devices.end());

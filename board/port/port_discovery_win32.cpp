@@ -7,7 +7,7 @@ std::vector<DiscoveredPort> DiscoverPorts() {
         const int n = ComPortNumber(entry.port);
         if (n >= 1 && n <= 9) continue;  // the list has them already
         const std::string device = entry.device.substr(entry.device.rfind('\\') + 1);
-        ports.push_back({entry.port, device.empty() ? entry.port : entry.port + " (" + device + ")"});
+        ports.push_back({entry.port, device.empty() ? entry.port : entry.port + " (" + device + ")", entry.device});
     }
     return ports;
 }

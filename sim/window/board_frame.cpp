@@ -94,8 +94,9 @@ wxString LcdStatus(const BoardState& s) {
 
 }  // namespace
 
-// Hands the board thread's change notices to the GUI thread, one pending
-// at a time, and never to a frame that is gone.
+// Hands the board thread's change notices to the GUI thread, never to a
+// frame that is gone. One notice is pending until the frame next polls, so
+// the board thread posts at most once per redraw, not once per byte.
 struct BoardFrame::Relay {
     std::mutex mutex;
     BoardFrame* frame = nullptr;
@@ -106,13 +107,11 @@ struct BoardFrame::Relay {
         if (frame == nullptr || pending) return;
         pending = true;
         BoardFrame* target = frame;
-        target->CallAfter([this, target] {
-            {
-                std::lock_guard guard(mutex);
-                pending = false;
-            }
-            target->PollBoard();
-        });
+        target->CallAfter([target] { target->ChangeNoticed(); });
+    }
+    void Polled() {
+        std::lock_guard lock(mutex);
+        pending = false;
     }
 };
 
@@ -122,7 +121,8 @@ BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::ch
       portName_(portName),
       relay_(std::make_shared<Relay>()),
       log_(start),
-      timer_(this) {
+      timer_(this),
+      redrawTimer_(this) {
     auto* root = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(BuildBoardSide(root), 0, wxEXPAND | wxALL, 8);
@@ -138,13 +138,14 @@ BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::ch
     board_.SetListener([relay] {
         if (auto r = relay.lock()) r->Notify();
     });
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollBoard(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollBoard(); });  // either timer
     timer_.Start(kPollMs);
     PollBoard();
 }
 
 BoardFrame::~BoardFrame() {
     timer_.Stop();
+    redrawTimer_.Stop();
     {
         std::lock_guard lock(relay_->mutex);
         relay_->frame = nullptr;
@@ -230,7 +231,23 @@ wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
     return panel;
 }
 
+void BoardFrame::ChangeNoticed() {
+    if (redrawTimer_.IsRunning()) return;
+    const auto since = std::chrono::steady_clock::now() - lastPoll_;
+    const auto wait = std::chrono::milliseconds(kRedrawMs) - since;
+    if (wait <= std::chrono::milliseconds(0)) {
+        PollBoard();
+        return;
+    }
+    redrawTimer_.StartOnce(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+}
+
 void BoardFrame::PollBoard() {
+    // From here on a change is noticed again; what happened before is read below.
+    relay_->Polled();
+    lastPoll_ = std::chrono::steady_clock::now();
+    ++polls_;
+    redrawTimer_.Stop();
     const BoardState state = board_.State();
     lcd_->SetState(state);
     const wxString lcdText = LcdStatus(state);

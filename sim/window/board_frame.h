@@ -32,10 +32,16 @@ public:
     ~BoardFrame() override;
 
     static constexpr int kPollMs = 250;
+    // Changes are shown at most this often, whatever the byte rate: a
+    // redraw per byte costs more CPU than the board's own work and delays it.
+    static constexpr int kRedrawMs = 33;
 
     // Reads the board's state, settings and new trace into the window now
     // (the timer and the board's listener do this on their own).
     void PollBoard();
+
+    // How often PollBoard has run, for tests.
+    long PollCount() const { return polls_; }
 
     // The parts, for tests and for placing the window.
     LcdPanel& Lcd() const { return *lcd_; }
@@ -55,6 +61,7 @@ private:
 
     wxWindow* BuildBoardSide(wxWindow* parent);
     wxWindow* BuildLogSide(wxWindow* parent);
+    void ChangeNoticed();
     void ShowTemperature(const BoardState& state);
     void ShowLine();
     void ShowText(wxStaticText* text, const wxString& label);
@@ -69,6 +76,9 @@ private:
     std::shared_ptr<Relay> relay_;
     WireLog log_;
     wxTimer timer_;
+    wxTimer redrawTimer_;  // a change noticed sooner than kRedrawMs after the last poll
+    std::chrono::steady_clock::time_point lastPoll_{};
+    long polls_ = 0;
 
     LcdPanel* lcd_ = nullptr;
     LedPanel* leds_ = nullptr;

@@ -76,7 +76,7 @@ std::vector<Cause> Causes() {
          "Device or resource busy; held by " + OwnCommand() + " (pid " + pid + ")"},
         {"adapter unplugged",
          [](AppRig&) {
-             symlink("/dev/serial/by-id/usb-FTDI_gone-if00-port0", (PortDir() + "/COM5").c_str());
+             EXPECT_EQ(symlink("/dev/serial/by-id/usb-FTDI_gone-if00-port0", (PortDir() + "/COM5").c_str()), 0);
              return std::string("COM5");
          },
          false, "The adapter COM5 points at is not plugged in. Plug it in, or point COM5 elsewhere.",
@@ -128,7 +128,7 @@ std::vector<Cause> Causes() {
         causes.push_back({"stale registration",
                           [](AppRig&) {
                               const std::string entry = PortDir() + "/COM4";
-                              symlink("/dev/pts/9999", entry.c_str());
+                              EXPECT_EQ(symlink("/dev/pts/9999", entry.c_str()), 0);
                               close(open((entry + ".lock").c_str(), O_CREAT | O_WRONLY, 0600));
                               return std::string("COM4");
                           },
@@ -158,7 +158,7 @@ TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         DialogCatcher catcher;
         AppRig rig;
         const std::string port = cause.arrange(rig);
-        SetPortDiscovery([port] { return std::vector<DiscoveredPort>{{port, port}}; });
+        SetPortDiscovery([port] { return std::vector<DiscoveredPort>{{port, port, {}}}; });
         auto* list = rig.Get<wxChoice>(IDC_PORT);
         RefreshPortList(*list);
         // The dialog shows its member's port when it starts.

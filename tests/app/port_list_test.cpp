@@ -130,7 +130,8 @@ TEST(PortList, GainsAPortThatAppearsAfterStart) {
     AppRig rig;
     auto later = sim::VirtualBoard::Create();
     ASSERT_TRUE(later);
-    const wxString entry = "COM12 (" + later->SlavePath() + ")";
+    // Shown as its name alone, so the closed list holds it whole.
+    const wxString entry = "COM12";
     RunModal(*rig.dialog, [&] {
         auto* list = rig.Get<wxChoice>(IDC_PORT);
         PumpUntil([&] { return list->IsShownOnScreen(); }, 3s);
@@ -150,7 +151,8 @@ TEST(PortList, GainsAPortThatAppearsAfterStart) {
 
         Choose(list, static_cast<unsigned>(index));
         ASSERT_NE(list->GetToolTip(), nullptr);
-        EXPECT_EQ(list->GetToolTip()->GetTip(), entry + "\nCOM12");
+        EXPECT_EQ(list->GetToolTip()->GetTip(), "COM12\n" + later->SlavePath()) << "the second line: where it leads";
+        SaveScreen("port-list-com12-chosen");
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
         EXPECT_EQ(rig.dialog->m_strPort, "COM12");

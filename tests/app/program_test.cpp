@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "res/string_table.h"
+#include "res/version.h"
 #include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
 #include "tests/support/time_helpers.h"
 
 using namespace std::chrono_literals;
@@ -116,4 +118,27 @@ TEST(Program, ShowsItsWindowAndConnectClickReachesTheBoard) {
     EXPECT_EQ(Reap(program, 10s), 0) << ReadFile(programLog);
     kill(board, SIGTERM);
     Reap(board, 5s);
+}
+
+// Answered without a window, so without a display at all.
+TEST(Program, AnswersHelpAndVersionWithoutAWindow) {
+    const std::string program = ProgramFile("PELIDROME_TEST_PROGRAM", PELIDROME_EXE);
+    struct Case {
+        const char* args;
+        const char* starts;
+    };
+    // The usage is in the locale's messages language; the version line is not words.
+    const bool japanese = RequestedTestLocale().rfind("ja_", 0) == 0;
+    const char* usage = japanese ? "使い方: Pelidrome [--help | --version]\n" : "Usage: Pelidrome [--help | --version]\n";
+    for (const Case& c : {Case{"--help", usage}, Case{"-h", usage},
+                          Case{"--version", "Pelidrome " PELIDROME_VERSION_STRING "\n"},
+                          Case{"ignored --version", "Pelidrome " PELIDROME_VERSION_STRING}}) {
+        SCOPED_TRACE(c.args);
+        const std::string out =
+            Shell("env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' " + c.args + " 2>&1; echo \"status=$?\"");
+        EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+        EXPECT_NE(out.find("\nstatus=0"), std::string::npos) << out;
+    }
+    const std::string help = Shell("'" + program + "' --help");
+    EXPECT_NE(help.find("pelidromectl(1)"), std::string::npos) << help;
 }

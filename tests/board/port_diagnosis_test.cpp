@@ -266,6 +266,27 @@ TEST_F(PortDiagnosisTest, MissingDeviceListsThePortsThatExist) {
     }
 }
 
+// The fix points an unregistered COMn at a device this machine has, not at
+// a by-id directory it may lack.
+TEST_F(PortDiagnosisTest, MissingComFixNamesADeviceThatExists) {
+    const std::string line = StderrOfFailedOpen("COM6");
+    std::string device;
+    for (const DiscoveredPort& p : DiscoverPorts()) {
+        if (p.name.rfind("/dev/serial/", 0) == 0 || (device.empty() && p.name.rfind("/dev/", 0) == 0)) device = p.name;
+    }
+    const std::string entry = runtime_.PortDir() + "/COM6";
+    if (device.empty()) {
+        EXPECT_NE(line.find("fix: no serial device is present: plug the adapter in"), std::string::npos) << line;
+    } else {
+        struct stat st {};
+        EXPECT_EQ(stat(device.c_str(), &st), 0) << device;
+        EXPECT_NE(line.find("point COM6 at it: ln -s " + device + " " + entry + " (directory mode 0700)"),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(line.find("NAME"), std::string::npos) << line;
+}
+
 TEST_F(PortDiagnosisTest, LookingWithoutOpeningReportsTheState) {
     Register("COM2", pty_.slavePath);
     PortDiagnosis free = DiagnosePort("COM2");

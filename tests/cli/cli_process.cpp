@@ -15,6 +15,20 @@ ChildOptions Options(const std::string& stdoutFile, bool asNobody, const std::st
     return options;
 }
 
+Outcome Collect(ChildProcess& process, std::chrono::milliseconds timeout) {
+    int status = process.Wait(timeout);
+    const bool timedOut = status == -1;
+    if (timedOut) status = process.Kill();
+    Outcome o;
+    o.exited = !timedOut && WIFEXITED(status);
+    if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    o.out = process.Stdout();
+    o.err = process.Stderr();
+    o.took = process.Took();
+    return o;
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutFile,
@@ -25,18 +39,16 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& 
     process_.CloseInput();
 }
 
-Outcome CliProcess::Wait(std::chrono::milliseconds timeout) {
-    int status = process_.Wait(timeout);
-    const bool timedOut = status == -1;
-    if (timedOut) status = process_.Kill();
-    Outcome o;
-    o.exited = !timedOut && WIFEXITED(status);
-    if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    o.out = process_.Stdout();
-    o.err = process_.Stderr();
-    o.took = process_.Took();
-    return o;
+Outcome CliProcess::Wait(std::chrono::milliseconds timeout) { return Collect(process_, timeout); }
+
+Outcome RunCliRedirected(const std::vector<std::string>& args, const std::string& redirection,
+                         const std::string& input) {
+    std::vector<std::string> shellArgs{"-c", "exec \"$0\" \"$@\" " + redirection, PELIDROMECTL_BINARY};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    ChildProcess process("/bin/sh", shellArgs);
+    process.Input(input);
+    process.CloseInput();
+    return Collect(process, std::chrono::milliseconds(20000));
 }
 
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {

@@ -32,6 +32,11 @@ private:
     ChildProcess process_;
 };
 
+// Runs to the end through /bin/sh with a redirection of its standard output
+// (">&-", ">> file", "> /dev/full").
+Outcome RunCliRedirected(const std::vector<std::string>& args, const std::string& redirection,
+                         const std::string& input = "");
+
 // Runs to the end.
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "");
 

@@ -22,6 +22,14 @@ for size in 16 24 32 48 64 128 256; do
     fail "/usr/$icon is not $size x $size"
 done
 
+# The large sizes are drawn from the scalable icon, smoothed: far more
+# colours than the ten of the pixel drawing scaled up block by block.
+for size in 128 256; do
+  icon=$usr/share/icons/hicolor/${size}x$size/apps/$id.png
+  [ ! -f "$icon" ] || [ "$(identify -format %k "$icon")" -gt 24 ] ||
+    fail "/usr/share/icons/hicolor/${size}x$size/apps/$id.png is blocky (not drawn from the scalable icon)"
+done
+
 svg=$usr/share/icons/hicolor/scalable/apps/$id.svg
 [ ! -f "$svg" ] || python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$svg" ||
   fail "$svg is not well-formed XML"
@@ -36,6 +44,14 @@ for program in "$usr"/bin/*; do
   fi
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot show $name.1"
   [ -z "$warnings" ] || fail "$name.1: $warnings"
+  # Each page points at the other programs' pages.
+  see_also=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,/^[A-Z]/p')
+  for sibling in "$usr"/bin/*; do
+    [ "$sibling" = "$program" ] || case $see_also in
+      *"${sibling##*/}(1)"*) ;;
+      *) fail "$name.1 has no SEE ALSO for ${sibling##*/}(1)" ;;
+    esac
+  done
   page=$usr/share/man/ja/man1/$name.1.gz
   if [ ! -f "$page" ]; then
     fail "/usr/bin/$name has no Japanese manual page"

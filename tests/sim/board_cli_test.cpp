@@ -233,7 +233,7 @@ TEST(BoardCli, RefusesInputBeyondItsLimits) {
     // Megabytes without a line break: refused as they come, not gathered.
     const std::string block(64 * 1024, 'x');
     for (int i = 0; i < 32; ++i) ASSERT_TRUE(board.Input(block));
-    ASSERT_TRUE(board.Input("\nt nan\nt inf\nt -274\nt 201\nt 31.5\n"));
+    ASSERT_TRUE(board.Input("\nt nan\nt inf\nt -274\nt 201\nt 200.0000001\nt 31.5\n"));
     EXPECT_TRUE(board.WaitForOutput("Temperature 31.5", milliseconds(10000))) << board.Stdout();
     EXPECT_EQ(board.Stdout().find("nan"), std::string::npos) << board.Stdout();
     EXPECT_EQ(board.Stdout().find("inf"), std::string::npos) << board.Stdout();
@@ -242,7 +242,8 @@ TEST(BoardCli, RefusesInputBeyondItsLimits) {
     const std::string& err = board.Stderr();
     EXPECT_NE(err.find("input line longer than 1024 bytes ignored"), std::string::npos) << err.substr(0, 500);
     for (const char* refused :
-         {"temperature nan ignored", "temperature inf ignored", "temperature -274 ignored", "temperature 201 ignored"})
+         {"temperature nan refused", "temperature inf refused", "temperature -274 refused", "temperature 201 refused",
+          "temperature 200.0000001 refused, not set: the thermistor and the ADC carry -80 to 200"})
         EXPECT_NE(err.find(refused), std::string::npos) << refused << "\n" << err.substr(0, 500);
 
     for (std::vector<std::string> args : {std::vector<std::string>{"--temperature", "-273"},

@@ -130,4 +130,30 @@ TEST_F(Registration, LeavesAnEntryItNoLongerOwns) {
     EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
 }
 
+// Something that is not a lock file where COMn.lock belongs: the board moves
+// on to the next COMn, leaves it in place, and names it when COMn was asked for.
+TEST_F(Registration, PassesOverALockPathThatIsNoLockFile) {
+    ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0700), 0);
+    struct Case {
+        const char* com;
+        const char* what;
+    };
+    const Case cases[] = {{"COM1", "a symbolic link"}, {"COM2", "a directory"}, {"COM3", "a FIFO"}};
+    ASSERT_EQ(symlink("/dev/null", Entry("COM1.lock").c_str()), 0);
+    ASSERT_EQ(mkdir(Entry("COM2.lock").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Entry("COM3.lock").c_str(), 0600), 0);
+
+    auto a = NewBoard();
+    std::string error;
+    EXPECT_EQ(a->Register(0, &error), "COM4") << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.com);
+        EXPECT_TRUE(Exists(Entry(std::string(c.com) + ".lock")));
+        EXPECT_FALSE(Exists(Entry(c.com)));
+        auto b = NewBoard();
+        EXPECT_FALSE(b->Register(c.com[3] - '0', &error));
+        EXPECT_NE(error.find(Entry(std::string(c.com) + ".lock") + " is " + c.what), std::string::npos) << error;
+    }
+}
+
 }  // namespace

@@ -59,13 +59,14 @@ TEST(WirePacing, AnAnswerToOurReplyIsTimedFromWhenTheReplyWasDue) {
         nanoseconds sentLate;  // our write after the reply's due time
         nanoseconds answer;    // the next byte's arrival after our write
         nanoseconds due;       // its reply's due time, from t0
+        std::size_t outside;   // bytes timed from their arrival, the first included
     } cases[] = {
         // Our own lag does not add up over an update.
-        {"answer at once", microseconds(30), microseconds(10), 4 * c},
-        {"answer within a character", microseconds(30), c, 4 * c},
-        // Any later byte is timed from its arrival.
+        {"answer at once", microseconds(30), microseconds(10), 4 * c, 1},
+        {"answer within a character", microseconds(30), c, 4 * c, 1},
+        // Any later byte is timed from its arrival, and counted.
         {"answer after a pause", microseconds(30), c + microseconds(1),
-         2 * c + microseconds(30) + c + microseconds(1) + 2 * c},
+         2 * c + microseconds(30) + c + microseconds(1) + 2 * c, 2},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -74,6 +75,7 @@ TEST(WirePacing, AnAnswerToOurReplyIsTimedFromWhenTheReplyWasDue) {
         const auto sent = due + k.sentLate;
         wire.Sent(due, sent);
         EXPECT_EQ(wire.Due(sent + k.answer, 1, c, milliseconds(0)) - t0, k.due);
+        EXPECT_EQ(wire.OutsideWindow(), k.outside);
     }
 }
 

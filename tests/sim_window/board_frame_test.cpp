@@ -2,7 +2,9 @@
 // over the virtual board's pty.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +162,46 @@ INSTANTIATE_TEST_SUITE_P(BoardFrame, LcdCases,
                              LcdCase{"LongLine", "0123456789ABCDEFGHIJ", "", "0123456789ABCDEF", "                ", 1,
                                      0}),
                          [](const testing::TestParamInfo<LcdCase>& caseInfo) { return caseInfo.param.name; });
+
+// A paced full update at 4800 bit/s puts 330 bytes on the wire in about
+// 0.75 s: the window follows from the board's state at its own bounded rate,
+// not once per byte, and still ends on the last state.
+TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
+    Connect(4800);
+    board_->SetPacing(true);
+    long paints = 0;
+    frame_->Lcd().Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().IsShownOnScreen(); }));
+    PumpUntil([] { return false; }, milliseconds(200));  // the first paints are over
+    const long pollsBefore = frame_->PollCount();
+    paints = 0;
+
+    const std::string line1(40, 'x'), line2(40, 'y');
+    std::atomic<bool> done{false};
+    BOOL ok = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread program([&] {
+        ok = UpdateLcd(port_, line1, line2);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, milliseconds(10000));
+    program.join();
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(1) == std::string(16, 'y'); }));
+
+    const long polls = frame_->PollCount() - pollsBefore;
+    const long bound = 2 + took.count() / sim::BoardFrame::kRedrawMs + took.count() / sim::BoardFrame::kPollMs;
+    EXPECT_GE(took, milliseconds(600)) << "not paced";
+    EXPECT_LE(polls, bound) << "in " << took.count() << " ms";
+    EXPECT_LE(paints, bound) << "in " << took.count() << " ms";
+    EXPECT_GE(paints, 3) << "the update did not show while it ran";
+    std::printf("[ redraws  ] %ld polls, %ld LCD paints in %lld ms (bound %ld)\n", polls, paints,
+                static_cast<long long>(took.count()), bound);
+}
 
 TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
     ASSERT_TRUE(UpdateLcd(port_, "Hello", "World"));
