@@ -1,5 +1,8 @@
 #include "app/main_dialog.h"
 
+#include <chrono>
+#include <memory>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,6 +30,19 @@ wxString WithCrLf(wxString text) {
     text.Replace("\r\n", "\n");
     text.Replace("\n", "\r\n");
     return text;
+}
+
+// Painting costs a round trip to the display, a good part of an exchange's
+// time on a fast line: only a board that keeps the window waiting needs it.
+BetweenExchanges PaintWhenKeptWaiting() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kNoticeable = std::chrono::milliseconds(30);
+    auto last = std::make_shared<Clock::time_point>(Clock::now());
+    return [last, kNoticeable] {
+        if (Clock::now() - *last < kNoticeable) return;
+        PaintWaitingWindows();
+        *last = Clock::now();
+    };
 }
 
 }  // namespace
@@ -119,10 +135,10 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
         return;
     }
     if (!UpdateLcd()) {
-        // The box comes first: ticks during it still poll the open port.
+        // The box comes first: ticks during it still poll the open port
+        // (unless its line is gone, when it is closed already).
         ShowCommError(m_nLastResult);
-        CloseBoardPort(m_hPort);
-        m_hPort = INVALID_HANDLE_VALUE;
+        ClosePort();
         return;
     }
     wxWindow* connect = FindWindow(IDC_CONNECT);
@@ -148,13 +164,14 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
     if (m_hPort != INVALID_HANDLE_VALUE) {
         std::uint32_t sample = 0;
         auto* box = wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl);
-        const BoardResult result = ReadAdc(m_hPort, 0, sample);
+        const BoardResult result = ReadAdc(m_hPort, 0, sample, PaintWhenKeptWaiting());
         if (result == BOARD_OK) {
             box->ChangeValue(FormatTemperature(TemperatureFromAdc(sample)));
         } else {
             // A stale value must never look current.
             box->ChangeValue(wxString());
             if (!m_bTickFailing) ReportExchangeFailure(result);
+            CloseIfLineGone(result);
         }
         m_bTickFailing = result != BOARD_OK;
     }
@@ -192,23 +209,31 @@ void CMainDialog::OnOK() {
     EndDialog(IDOK);
 }
 
+// Both paint waiting windows between their exchanges: against a board that
+// answers late, a full update takes many seconds.
 BOOL CMainDialog::UpdateLcd() {
     const wxTextCtrl* box = LcdBox();
-    // UpdateLcd's exchanges, with the failed one's cause kept for the box.
-    m_nLastResult = ::WriteLcd(m_hPort, [box](int line) -> std::string {
-        const std::vector<LcdLine> lines = LcdBoxLines(*box);
-        return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
-    });
+    // The failed exchange's cause is kept for the box.
+    m_nLastResult = ::WriteLcd(
+        m_hPort,
+        [box](int line) -> std::string {
+            const std::vector<LcdLine> lines = LcdBoxLines(*box);
+            return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
+        },
+        {}, PaintWhenKeptWaiting());
     if (m_nLastResult != BOARD_OK) ReportExchangeFailure(m_nLastResult);
+    CloseIfLineGone(m_nLastResult);
     return m_nLastResult == BOARD_OK ? 1 : 0;
 }
 
 BOOL CMainDialog::UpdateOutputs() {
-    const std::array<bool, 4> checked = {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
-                                         OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()};
-    if (m_hPort == INVALID_HANDLE_VALUE) return ::UpdateOutputs(m_hPort, checked);
-    const BoardResult result = WritePort(m_hPort, OutputByte(checked));
-    if (result != BOARD_OK) ReportExchangeFailure(result);
+    const bool open = m_hPort != INVALID_HANDLE_VALUE;
+    const BoardResult result =
+        ::WriteOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
+                                 OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()},
+                       PaintWhenKeptWaiting());
+    if (open && result != BOARD_OK) ReportExchangeFailure(result);
+    CloseIfLineGone(result);
     return result == BOARD_OK ? 1 : 0;
 }
 
@@ -221,6 +246,25 @@ void CMainDialog::ReportExchangeFailure(BoardResult result) {
 void CMainDialog::ShowCommError(BoardResult result) {
     ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR),
                 ExchangeFailureAdvice(result, BitRateForSpeedIndex(m_nSpeed)));
+}
+
+void CMainDialog::CloseIfLineGone(BoardResult result) {
+    // A gone line never works again; a re-plugged adapter needs a new open.
+    if (m_hPort != INVALID_HANDLE_VALUE && LineGone(result)) ClosePort();
+}
+
+void CMainDialog::ClosePort() {
+    if (m_hPort == INVALID_HANDLE_VALUE) return;
+    CloseBoardPort(m_hPort);
+    m_hPort = INVALID_HANDLE_VALUE;
+    wxWindow* connect = FindWindow(IDC_CONNECT);
+    wxWindow* apply = FindWindow(IDC_APPLY);
+    connect->Enable();
+    // GTK gives a disabled focus no keys at all, so Esc would stop working.
+    if (FindFocus() == apply) connect->SetFocus();
+    apply->Disable();
+    // Nothing is read while disconnected: a value left here would look current.
+    wxStaticCast(FindWindow(IDC_TEMPERATURE), wxTextCtrl)->ChangeValue(wxString());
 }
 
 wxTextCtrl* CMainDialog::LcdBox() const { return wxStaticCast(FindWindow(IDC_LCD_TEXT), wxTextCtrl); }

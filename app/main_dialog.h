@@ -55,6 +55,11 @@ private:
 
     wxTextCtrl* LcdBox() const;
     wxCheckBox* OutputBox(int id) const;
+    // Closes the port when result says its line is gone.
+    void CloseIfLineGone(BoardResult result);
+    // Back to the disconnected state: port closed, Connect enabled, Apply
+    // disabled, temperature box empty. Nothing when no port is open.
+    void ClosePort();
 
     PollTimer m_timer;
     bool m_bDestroyed = false;

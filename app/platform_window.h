@@ -30,6 +30,12 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption,
                     const wxString& secondary = wxString());
 
+// Lets the toolkit learn which windows the window system asked to have
+// painted again (a window that passed over them, say) without handling any
+// other event: input and timers wait for the loop, in their order. GTK only
+// learns of an exposure when it reads the display's events; Windows knows.
+void TakeInExposures();
+
 // Runs callback each time the drop-down list opens; what it changes in the
 // list (it returns true when it changed something) is what the user sees.
 // The open list is as wide as its longest entry, however narrow the closed one.

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -154,4 +155,18 @@ void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     auto* opening = new ListOpening{std::move(callback)};
     g_signal_connect_data(combo, "popup", G_CALLBACK(OnPopupBinding), opening, DeleteOpening, GConnectFlags(0));
     if (button != nullptr) g_signal_connect(button, "event", G_CALLBACK(OnButtonEvent), opening);
+}
+
+void TakeInExposures() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    // Reading the events marks the exposed areas for painting (GDK does
+    // that when it reads an exposure, not when it dispatches one). The
+    // others go back as they came, to be handled by the loop in order.
+    std::vector<GdkEvent*> waiting;
+    while (GdkEvent* event = gdk_display_get_event(display)) waiting.push_back(event);
+    for (GdkEvent* event : waiting) {
+        gdk_display_put_event(display, event);
+        gdk_event_free(event);
+    }
 }

@@ -98,3 +98,6 @@ void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
         event.Skip();
     });
 }
+
+// Windows marks an exposed window for painting itself; Update() paints it.
+void TakeInExposures() {}

@@ -4,18 +4,21 @@
 
 #include <wx/toplevel.h>
 
+#include "app/platform_window.h"
+
 namespace {
 
 // Later than this, the loop was blocked and input may be waiting.
 constexpr std::chrono::milliseconds kLate{50};
 
+}  // namespace
+
 void PaintWaitingWindows() {
+    TakeInExposures();
     for (wxWindow* window : wxTopLevelWindows) {
         if (window->IsShown()) window->Update();
     }
 }
-
-}  // namespace
 
 PollTimer::PollTimer(wxEvtHandler& owner, int id) : m_owner(owner), m_shot(*this, owner, id) {}
 

@@ -13,6 +13,10 @@
 
 #include <wx/timer.h>
 
+// Draws the top-level windows that wait to be painted, without handling
+// input or timers: for a handler that keeps the loop waiting.
+void PaintWaitingWindows();
+
 class PollTimer {
 public:
     PollTimer(wxEvtHandler& owner, int id);

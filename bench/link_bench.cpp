@@ -43,9 +43,11 @@ double MicrosecondsPerCall(int calls, F&& f) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
 }
 
-std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud) {
+std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud,
+                                             std::chrono::milliseconds replyLatency = {}) {
     sim::VirtualBoard::Options options;
     options.pacing = pacing;
+    options.replyLatency = replyLatency;
     auto board = sim::VirtualBoard::Create(options);
     if (!board) {
         std::perror("virtual board");
@@ -74,9 +76,19 @@ void AcknowledgedByte(int rounds, int calls) {
     CloseBoardPort(port);
 }
 
-void FullLcdUpdate(int runs) {
+// 94.5 ms at 38400 bit/s: 165 acknowledged bytes, two characters each.
+constexpr double kWireMs = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;
+
+struct LcdUpdateTiming {
+    double medianMs = 0;
+    double outsideWindow = 0;  // replies a run outside the pacing's compensation window
+};
+
+// A full two-line update at 38400 bit/s, each reply held replyLatency after
+// it is through the wire.
+LcdUpdateTiming TimeLcdUpdates(int runs, std::chrono::milliseconds replyLatency) {
     HANDLE port;
-    auto board = MakeBoard(true, port, 38400);
+    auto board = MakeBoard(true, port, 38400, replyLatency);
     const std::string line(40, 'X');
     std::vector<double> ms;
     const std::size_t outsideBefore = board->PacedOutsideWindow();
@@ -89,16 +101,30 @@ void FullLcdUpdate(int runs) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         board->ClearTrace();
     }
-    const double limit = 165 * 2 * BITS_PER_CHARACTER * 1000.0 / 38400;  // 94.5 ms on the wire
-    const double ratio = Median(ms) / limit;
-    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
-                Median(ms), limit, ratio, ratio <= 1.05 ? "met" : "MISSED");
-    // The first byte of each update has no reply before it to be timed from.
     const std::size_t after = board->PacedOutsideWindow();
-    const double outside = static_cast<double>(after >= outsideBefore ? after - outsideBefore : after) / runs;
-    std::printf("  replies outside the pacing's compensation window: %.1f of 165 an update (the first byte of one may be)\n",
-                outside);
     CloseBoardPort(port);
+    return {Median(ms), static_cast<double>(after >= outsideBefore ? after - outsideBefore : after) / runs};
+}
+
+void FullLcdUpdate(int runs) {
+    const LcdUpdateTiming t = TimeLcdUpdates(runs, {});
+    const double ratio = t.medianMs / kWireMs;
+    std::printf("full LCD update at 38400 bit/s: %.2f ms, wire limit %.2f ms, ratio %.3f (target <= 1.05) %s\n",
+                t.medianMs, kWireMs, ratio, ratio <= 1.05 ? "met" : "MISSED");
+    // The first byte of each update has no reply before it to be timed from.
+    std::printf("  replies outside the pacing's compensation window: %.1f of 165 an update (the first byte of one may be)\n",
+                t.outsideWindow);
+}
+
+// What a USB adapter's latency timer costs: the same update with every reply
+// held as an FTDI adapter holds it by default (16 ms) and with low latency
+// (1 ms). Figures, not targets: the README's come from here.
+void FullLcdUpdateBehindAdapter(int runs) {
+    for (const int latency : {16, 1}) {
+        const double ms = TimeLcdUpdates(runs, std::chrono::milliseconds(latency)).medianMs;
+        std::printf("full LCD update at 38400 bit/s behind a %d ms latency timer: %.0f ms, %.1f times the wire's %.1f ms\n",
+                    latency, ms, ms / kWireMs, kWireMs);
+    }
 }
 
 }  // namespace
@@ -107,4 +133,5 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
     AcknowledgedByte(quick ? 5 : 31, quick ? 200 : 2000);
     FullLcdUpdate(quick ? 3 : 21);
+    FullLcdUpdateBehindAdapter(quick ? 1 : 5);
 }

@@ -57,14 +57,24 @@ void CloseBoardPort(HANDLE port);
 // The thread's last error: errno on POSIX, GetLastError() on Win32.
 int PortLastError();
 
+// True when lastError is what an exchange fails with once the line is gone
+// for good (an adapter unplugged, the far end of a pty closed): such a port
+// never works again and is to be closed. Time-outs and refusals are not.
+bool PortLineGone(int lastError);
+
 // Serial devices present on this system: device paths on POSIX, COM names
 // above COM9 on Windows. The port list names them through DiscoverPorts.
 std::vector<std::string> ListSerialDevices();
 
 // --- Command protocol -------------------------------------------------------
 
+// Called between two exchanges of one operation, so that a caller kept
+// waiting by a slow board can repaint its windows meanwhile. May be empty.
+using BetweenExchanges = std::function<void()>;
+
 BoardResult SendByte(HANDLE port, std::uint8_t value);
-BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand);
+BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand,
+                        const BetweenExchanges& between = {});
 BoardResult LcdStart(HANDLE port);
 BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction);
 BoardResult LcdWriteChar(HANDLE port, std::uint8_t character);
@@ -87,18 +97,27 @@ BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines);
 // Asked before each command; true ends the update there, between two
 // commands, so the board waits for a command again. The result is that of
 // the exchanges made.
+// between (may be empty) is called between every two exchanges.
 using StopRequest = std::function<bool()>;
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop);
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
+                     const BetweenExchanges& between = {});
 
 // checked[i] is the state of PO4+i. Succeeds without sending when no port is
 // open.
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked);
 
+// The same, returning the exchange's result (BOARD_OK when no port is open).
+BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked, const BetweenExchanges& between = {});
+
 // The output byte for four check-box states: a checked pin is driven to 0.
 std::uint8_t OutputByte(const std::array<bool, 4>& checked);
 
 // Reads a 16-bit sample (low byte first); sample is written only on success.
-BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample);
+BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample, const BetweenExchanges& between = {});
+
+// True when result is the I/O error of a line that is gone (PortLineGone);
+// to be asked at once, while the last error is still the failed call's.
+inline bool LineGone(BoardResult result) { return result == BOARD_IO_ERROR && PortLineGone(PortLastError()); }
 
 // --- Temperature conversion ---------------------------------------------------
 

@@ -4,11 +4,13 @@
 namespace {
 
 // Sends the line; false when stopped before its end.
-bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, BoardResult& r) {
+bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, const BetweenExchanges& between,
+              BoardResult& r) {
     line = line.substr(0, LCD_LINE_MAX);
     for (const char c : line) {
         if (stop && stop()) return false;
-        r = LcdWriteChar(port, static_cast<std::uint8_t>(c));
+        if (between) between();
+        r = SendCommand(port, CMD_LCD_CHAR, static_cast<std::uint8_t>(c), between);
         if (r != BOARD_OK) return false;
     }
     return true;
@@ -18,15 +20,20 @@ bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, Board
 
 BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines, {}); }
 
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop) {
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
+                     const BetweenExchanges& between) {
     auto go = [&] { return !stop || !stop(); };
+    auto instruction = [&](std::uint8_t value) {
+        if (between) between();
+        return SendCommand(port, CMD_LCD_INSTRUCTION, value, between);
+    };
     BoardResult r = BOARD_OK;
     if (!go() || (r = LcdStart(port)) != BOARD_OK) return r;
-    if (!go() || (r = LcdWriteInstruction(port, LCD_DISPLAY_ON_CURSOR)) != BOARD_OK) return r;
-    if (!SendLine(port, lines(0), stop, r)) return r;
+    if (!go() || (r = instruction(LCD_DISPLAY_ON_CURSOR)) != BOARD_OK) return r;
+    if (!SendLine(port, lines(0), stop, between, r)) return r;
     // The second line's address goes out even when its text is empty.
-    if (!go() || (r = LcdWriteInstruction(port, LCD_SECOND_LINE)) != BOARD_OK) return r;
-    SendLine(port, lines(1), stop, r);
+    if (!go() || (r = instruction(LCD_SECOND_LINE)) != BOARD_OK) return r;
+    SendLine(port, lines(1), stop, between, r);
     return r;
 }
 
@@ -46,13 +53,17 @@ std::uint8_t OutputByte(const std::array<bool, 4>& checked) {
     return value;
 }
 
-BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
-    if (port == INVALID_HANDLE_VALUE) return 1;
-    return WritePort(port, OutputByte(checked)) == BOARD_OK ? 1 : 0;
+BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked, const BetweenExchanges& between) {
+    if (port == INVALID_HANDLE_VALUE) return BOARD_OK;
+    return SendCommand(port, CMD_WRITE_PORT, OutputByte(checked), between);
 }
 
-BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample) {
-    const BoardResult result = SendCommand(port, CMD_READ_ADC, channel);
+BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {
+    return WriteOutputs(port, checked) == BOARD_OK ? 1 : 0;
+}
+
+BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample, const BetweenExchanges& between) {
+    const BoardResult result = SendCommand(port, CMD_READ_ADC, channel, between);
     if (result != BOARD_OK) return result;
     std::uint8_t data[2] = {};
     std::size_t received = 0;

@@ -24,9 +24,10 @@ BoardResult SendByte(HANDLE port, std::uint8_t value) {
     }
 }
 
-BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand) {
+BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand, const BetweenExchanges& between) {
     const BoardResult result = SendByte(port, command);
     if (result != BOARD_OK) return result;
+    if (between) between();
     return SendByte(port, operand);
 }
 

@@ -207,6 +207,8 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
             r.raw = true;
         } else if (name == "--csv" && flag() && onlyFor(Command::Watch)) {
             r.csv = true;
+        } else if (name == "--reconnect" && flag() && onlyFor(Command::Watch)) {
+            r.reconnect = true;
         } else if (name == "--no-header" && flag() && onlyFor(Command::Watch)) {
             r.header = false;
         } else if (name == "--interval" && onlyFor(Command::Watch)) {

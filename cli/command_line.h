@@ -20,6 +20,7 @@ struct Request {
     bool header = true;                 // watch --csv: unless --no-header
     double interval = 1.0;              // watch, seconds
     long count = 0;                     // watch, 0 = until stopped
+    bool reconnect = false;             // watch: open the port again once its line is gone
 };
 
 // The speeds the dialog offers, in its order.

@@ -24,6 +24,7 @@ public:
 
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Handle() const { return handle_; }
+    HANDLE& Handle() { return handle_; }
     int Error() const { return error_; }
 
 private:

@@ -83,10 +83,12 @@ constexpr const char* kTemp =
 constexpr const char* kWatch =
     TrMark(
         "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S] [--count N] [--csv [--no-header]]\n"
+        "                    [--reconnect]\n"
         "Reads the temperature every S seconds and prints one row per reading: the\n"
         "local time (ISO 8601, with milliseconds and the offset from UTC) and the\n"
         "temperature. A failed reading is a row with an empty value and a note on\n"
-        "standard error, and the watch goes on; an I/O error (the line gone) ends it.\n"
+        "standard error, and the watch goes on; an I/O error (the line gone) ends it,\n"
+        "unless --reconnect is given.\n"
         "Every row is written out whole as soon as it is read, and Ctrl-C ends the\n"
         "watch after the reading under way, so a file it writes is always complete.\n"
         "\n"
@@ -98,10 +100,13 @@ constexpr const char* kWatch =
         "                 no header when standard output is a file that holds data\n"
         "                 already (appended to with >>)\n"
         "  --no-header    with --csv: never the header\n"
+        "  --reconnect    when the line is gone (adapter unplugged), go on writing a\n"
+        "                 row each interval with the reading empty while trying to\n"
+        "                 open the port again, then read on\n"
         "\n"
         "The exit status is 0 when every reading succeeded, else that of the last\n"
-        "failed reading; an I/O error ends the watch with 5, and a row that cannot be\n"
-        "written (full disk, closed output) with 6.\n"
+        "failed reading; an I/O error ends the watch with 5 (without --reconnect),\n"
+        "and a row that cannot be written (full disk, closed output) with 6.\n"
         "\n");
 
 constexpr const char* kPorts =

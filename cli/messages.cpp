@@ -33,6 +33,12 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
     return ExitCodeFor(result);
 }
 
+void SayReconnecting(const std::string& port) {
+    Say(TrFormat("{0}: trying to open it again at every reading; the readings stay empty meanwhile", {port}));
+}
+
+void SayReconnected(const std::string& port) { Say(TrFormat("{0}: open again, reading on", {port})); }
+
 ExitCode ReportOutputError(int error) {
     Say(TrFormat("cannot write standard output: {0}", {std::strerror(error)}));
     return EXIT_OUTPUT_ERROR;

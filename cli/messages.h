@@ -12,6 +12,10 @@ void Warn(const std::string& text);  // "pelidromectl: warning: text"
 // Says why the exchange with the board on port failed; returns its exit code.
 ExitCode ReportFailure(BoardResult result, const std::string& port);
 
+// watch --reconnect: the line is gone and the port is tried again each
+// interval; and the port is back.
+void SayReconnecting(const std::string& port);
+void SayReconnected(const std::string& port);
 // Says that standard output could not be written (errno's cause); returns
 // its exit code.
 ExitCode ReportOutputError(int error);

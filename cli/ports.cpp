@@ -73,6 +73,8 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
         for (const std::string& p : d.available) here += (here.empty() ? "" : Tr(", ")) + p;
         std::printf("    %s\n", TrFormat("ports here: {0}", {here}).c_str());
     }
+    if (!d.latency.text.empty()) std::printf("    %s\n", TrFormat("latency: {0}", {d.latency.text}).c_str());
+    if (!d.latency.fix.empty()) std::printf("    %s\n", TrFormat("to lower it: {0}", {d.latency.fix}).c_str());
     // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
     if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
         std::printf("    %s\n",

@@ -50,6 +50,8 @@ constexpr const char* kUsage =
         "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
         "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
         "  --pace             answer no faster than the configured speed's wire time\n"
+        "  --reply-latency MS hold every reply MS milliseconds, 0 to 1000, as a USB adapter's\n"
+        "                     latency timer does (FTDI's default: 16)\n"
         "  --trace            print every byte in both directions with its time\n"
         "  --fault FAULT      script a fault for one received byte (repeatable)\n"
         "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
@@ -124,6 +126,13 @@ Args Parse(int argc, char** argv) {
             if (!sim::TemperatureInRange(a.options.temperature)) Usage("--temperature " + v + ": " + TemperatureRange());
         } else if (arg == "--pace") {
             a.options.pacing = true;
+        } else if (arg == "--reply-latency") {
+            const std::string v(value());
+            char* end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || ms < 0 || ms > 1000)
+                Usage(TrFormat("--reply-latency wants milliseconds from 0 to 1000, not \"{0}\"", {v}));
+            a.options.replyLatency = std::chrono::milliseconds(ms);
         } else if (arg == "--trace") {
             a.trace = true;
         } else if (arg == "--fault") {

@@ -64,6 +64,7 @@ struct VirtualBoard::Impl {
 
     FaultPlan plan;
     bool pacing = false;
+    std::chrono::milliseconds replyLatency{0};
     WirePacing wire;
 
     std::vector<TraceEntry> trace;
@@ -177,7 +178,7 @@ struct VirtualBoard::Impl {
     // reply have crossed the wire, `late` after the board would have answered.
     void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
         const auto character = pacing ? CharacterTime(GetLineSpeed(master)) : std::chrono::nanoseconds{};
-        const auto due = wire.Due(arrival, bytes.size(), character, late);
+        const auto due = wire.Due(arrival, bytes.size(), character, late) + replyLatency;
         out.push_back({due, std::move(bytes), 0});
     }
 
@@ -287,6 +288,7 @@ std::unique_ptr<VirtualBoard> VirtualBoard::Create(const Options& options) {
     Impl& d = *board->impl_;
     d.model.SetTemperature(options.temperature);
     d.pacing = options.pacing;
+    d.replyLatency = options.replyLatency;
     if (!d.OpenLine()) return nullptr;
     d.lineEvents.clear();
     d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -355,6 +357,11 @@ std::size_t VirtualBoard::PacedOutsideWindow() const {
 void VirtualBoard::SetPacing(bool on) {
     std::lock_guard lk(impl_->m);
     impl_->pacing = on;
+}
+
+void VirtualBoard::SetReplyLatency(std::chrono::milliseconds latency) {
+    std::lock_guard lk(impl_->m);
+    impl_->replyLatency = latency;
 }
 
 void VirtualBoard::SetTemperature(double celsius) {

@@ -21,6 +21,9 @@ public:
     struct Options {
         double temperature = 25.0;
         bool pacing = false;  // delay replies by the configured speed's wire time
+        // Every reply held this long once it is through, as a USB adapter's
+        // latency timer holds a short reply (FTDI's default: 16 ms).
+        std::chrono::milliseconds replyLatency{0};
     };
 
     // Creates a fresh pty and starts answering. nullptr, with errno set, when
@@ -46,6 +49,7 @@ public:
     void ClearFaults();
     void SetMode(Mode mode);
     void SetPacing(bool on);
+    void SetReplyLatency(std::chrono::milliseconds latency);
     void SetTemperature(double celsius);
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
     // Closes the master now, as a pulled cable would, and unregisters.

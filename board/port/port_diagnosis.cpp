@@ -16,13 +16,18 @@ std::string Holders(const std::vector<PortHolder>& holders) {
     return Joined(names);
 }
 
+std::string LatencyText(const PortLatency& latency) {
+    if (latency.text.empty()) return {};
+    return "; " + latency.text + (latency.fix.empty() ? std::string() : TrFormat("; to lower it: {0}", {latency.fix}));
+}
+
 }  // namespace
 
 std::string FormatDiagnosisLine(const PortDiagnosis& d) {
     std::string path = d.resolved;
     if (!d.device.empty() && d.device != d.resolved) path += " -> " + d.device;
     const std::string where = !path.empty() && path != d.name ? " (" + path + ")" : std::string();
-    if (d.error == 0) return TrFormat("Pelidrome: \"{0}\"{1}: can be opened", {d.name, where});
+    if (d.error == 0) return TrFormat("Pelidrome: \"{0}\"{1}: can be opened", {d.name, where}) + LatencyText(d.latency);
     std::string line = TrFormat("Pelidrome: cannot open \"{0}\"{1}: {2}",
                                 {d.name, where, d.reason.empty() ? TrFormat("error {0}", {std::to_string(d.error)})
                                                                  : d.reason});
@@ -32,7 +37,7 @@ std::string FormatDiagnosisLine(const PortDiagnosis& d) {
         line += d.available.empty() ? std::string(Tr("; no serial ports found"))
                                     : TrFormat("; ports here: {0}", {Joined(d.available)});
     if (!d.fix.empty()) line += TrFormat("; fix: {0}", {d.fix});
-    return line;
+    return line + LatencyText(d.latency);
 }
 
 PortDiagnosis ReportOpenFailure(std::string_view name, int openError) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/port/port_latency.h"
+
 // The per-user port directory's entry behind a COMn name.
 enum class Registration {
     None,     // no entry (and always on Windows)
@@ -34,6 +36,7 @@ struct PortDiagnosis {
     std::string reason;                  // the system's words for it
     std::string fix;                     // what to do, "" when there is nothing to suggest
     std::vector<std::string> available;  // the ports that do exist, when this one does not
+    PortLatency latency;                 // what its driver holds a reply for, where that shows
     std::string advice;                  // cause and fix in a sentence or two, for a message box
 };
 
@@ -44,6 +47,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
 
 // One line, no line break:
 // Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...
+// followed by the latency and how to lower it, where the system shows one.
 std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
 
 // Writes the line where this platform's user or developer sees it: standard

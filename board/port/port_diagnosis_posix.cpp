@@ -219,6 +219,8 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     d.holdersKnown = scan.complete;
     d.busy = openError == EBUSY;
 
+    if (d.exists) d.latency = LookAtLatency(d.device);
+
     d.error = openError;
     if (d.error == 0) d.error = !d.exists ? ENOENT : !d.mayOpen ? EACCES : 0;
     if (d.error != 0) d.reason = std::strerror(d.error);

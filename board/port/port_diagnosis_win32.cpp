@@ -37,6 +37,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     }
     d.exists = !d.device.empty();
     d.mayOpen = d.exists;
+    if (d.exists) d.latency = LookAtLatency(d.name);
 
     d.error = openError != 0 ? openError : d.exists ? 0 : ERROR_FILE_NOT_FOUND;
     if (d.error != 0) d.reason = SystemMessage(static_cast<DWORD>(d.error));

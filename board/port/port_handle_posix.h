@@ -3,6 +3,7 @@
 // A file descriptor wrapped so that it cannot be mixed up with other ints.
 struct HANDLE {
     int fd = -1;
+    bool lowLatencySet = false;  // the open set ASYNC_LOW_LATENCY; the close clears it
     friend constexpr bool operator==(HANDLE a, HANDLE b) { return a.fd == b.fd; }
 };
 

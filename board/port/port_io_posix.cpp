@@ -12,6 +12,7 @@
 
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
+#include "board/port/low_latency.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_posix.h"
 
@@ -68,15 +69,21 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     }
     if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
     if (!ConfigureLine(HANDLE{fd}, baudRate)) return refuse(true);
-    return HANDLE{fd};
+    return HANDLE{fd, RequestLowLatency(fd)};
 }
 
 void CloseBoardPort(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
+    // The flag belongs to the port: the next program gets it as it was.
+    if (port.lowLatencySet) DropLowLatency(port.fd);
     Release(port.fd, true);
 }
 
 int PortLastError() { return errno; }
+
+// A hang-up reads as EIO (see PortRead); a USB adapter's node that has gone
+// answers ENXIO or ENODEV.
+bool PortLineGone(int lastError) { return lastError == EIO || lastError == ENXIO || lastError == ENODEV; }
 
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);

@@ -29,6 +29,22 @@ void CloseBoardPort(HANDLE port) {
 
 int PortLastError() { return static_cast<int>(GetLastError()); }
 
+bool PortLineGone(int lastError) {
+    switch (static_cast<DWORD>(lastError)) {
+        // What the USB-serial drivers give on a handle whose adapter was
+        // pulled; access denied, too, since this handle was open before.
+        case ERROR_BAD_COMMAND:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_GEN_FAILURE:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_ACCESS_DENIED:
+        // Wine, once the far end of the pty has hung up.
+        case ERROR_NOT_READY: return true;
+        default: return false;
+    }
+}
+
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     DWORD count = 0;
     const BOOL ok = WriteFile(port, data, static_cast<DWORD>(size), &count, nullptr);

@@ -149,6 +149,20 @@ protected:
         background_ = screen_.Grab({window_.x + 2, window_.y + 2, 1, 1}).pixels.at(0);
     }
 
+    // The program started and connected, its temperature on screen.
+    void StartConnected() {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ClickOn(layout_.connect);
+        ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
+    }
+
+    // Exit clicked; the program ends well (after any update under way).
+    void ExitAndExpectTheEnd() {
+        ClickOn(layout_.exit);
+        ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 15s)) << "Exit did not end the program";
+        EXPECT_EQ(program_->ExitCode(), 0);
+    }
+
     ScreenRect At(const ScreenRect& control) const { return Offset(control, window_); }
     void ClickOn(const ScreenRect& control) const {
         const ScreenRect r = At(control);
@@ -408,6 +422,66 @@ TEST_F(ResponsivenessTest, AnsweringBoardKeepsTheRhythmAndTheScreenCurrent) {
     Report("answering board: Exit", *ended);
     EXPECT_LE(*ended, kSlack);
     EXPECT_EQ(program_->ExitCode(), 0);
+}
+
+// The adapter pulled and plugged in again, as a user tries it: back to
+// disconnected within one exchange (the temperature box empty on screen, no
+// box), quiet while unplugged, and Connect works again on the new line.
+TEST_F(ResponsivenessTest, UnplugThenPlugInAndConnectAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+
+    const Clock::time_point unplugged = Clock::now();
+    board_->HangUp();
+    const auto cleared = TimeUntil([&] { return !TemperatureShown(); }, 10s, unplugged);
+    ASSERT_TRUE(cleared) << "the temperature box still shows a value";
+    Report("unplugged: temperature box cleared on screen", *cleared);
+    EXPECT_LE(*cleared, kWithinOneExchange);
+    std::this_thread::sleep_for(2500ms);  // ticks while disconnected
+    EXPECT_EQ(MessageBoxWindow(), 0u);
+    EXPECT_FALSE(TemperatureShown());
+
+    std::string error;
+    ASSERT_TRUE(board_->PlugIn(&error)) << error;
+    const Clock::time_point click = Clock::now();
+    ClickOn(layout_.connect);
+    const auto shown = TimeUntil([&] { return TemperatureShown(); }, 10s, click);
+    ASSERT_TRUE(shown) << "Connect after plugging in again showed no temperature";
+    Report("plugged in again: temperature on screen after Connect", *shown);
+    EXPECT_LE(*shown, kWithinOneExchange);
+    EXPECT_GT(LastD5(), click);  // a new Connect's LCD update, on the new line
+    EXPECT_EQ(MessageBoxWindow(), 0u);
+    ExitAndExpectTheEnd();
+}
+
+// A board behind a slow adapter: an Apply takes seconds, and a window that
+// passes over the dialog meanwhile leaves it drawn again at once, not after
+// the update.
+TEST_F(ResponsivenessTest, SlowApplyStillRepaintsTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+
+    board_->SetReplyLatency(30ms);  // 165 replies: about 5 s
+    const std::size_t before = board_->ReceivedCount();
+    ClickOn(layout_.apply);
+    ASSERT_TRUE(TimeUntil([&] { return board_->ReceivedCount() > before + 10; }, 5s)) << "no Apply";
+    constexpr std::uint32_t kCoverColour = 0xFF00FF;
+    const unsigned long cover = screen_.Cover(window_, kCoverColour);
+    std::this_thread::sleep_for(200ms);
+    screen_.Uncover(cover);
+    const Clock::time_point uncovered = Clock::now();
+    const auto drawn = TimeUntil(
+        [&] {
+            const ScreenImage now = screen_.Grab(window_);
+            return now.PixelsOf(kCoverColour) == 0 && screen_.Grab(At(layout_.exit)).DarkPixels() > 10;
+        },
+        10s, uncovered);
+    ASSERT_TRUE(drawn) << "the dialog was not drawn again";
+    Report("slow Apply: dialog drawn again after a window passed over it", *drawn);
+    // Still within the update: drawn between its exchanges.
+    EXPECT_LT(board_->ReceivedCount(), before + 160) << "the update was over before the window was drawn";
+    EXPECT_LE(*drawn, 1s);
+
+    board_->SetReplyLatency(0ms);
+    ExitAndExpectTheEnd();
 }
 
 // The About box's own loop: it is drawn, the polls go on inside it, and once

@@ -135,3 +135,21 @@ void X11Screen::RequestClose(unsigned long window) const {
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
 }
+
+unsigned long X11Screen::Cover(const ScreenRect& rect, std::uint32_t colour) const {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour;
+    const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), rect.x, rect.y,
+                                       static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                       &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    return cover;
+}
+
+void X11Screen::Uncover(unsigned long cover) const {
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+}

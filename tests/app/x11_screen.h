@@ -46,6 +46,12 @@ public:
     // What a window manager sends when the close box is clicked.
     void RequestClose(unsigned long window) const;
 
+    // A plain window of one colour over rect, above everything, as another
+    // program's window passing over; Uncover takes it away again, leaving
+    // what was beneath to be painted by its own program.
+    unsigned long Cover(const ScreenRect& rect, std::uint32_t colour) const;
+    void Uncover(unsigned long cover) const;
+
 private:
     struct _XDisplay* display_ = nullptr;
 };

@@ -2,6 +2,8 @@
 // virtual board.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -134,10 +136,48 @@ TEST_F(ProtocolTest, RejectedFifthCharacterStopsTheUpdate) {
     EXPECT_EQ(Received(12), Bytes(all.begin(), all.begin() + 12));
 }
 
-TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoError) {
+TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoErrorOfAGoneLine) {
     board_->AddFault(Fault::At(Kind::HangUp, 10));
-    EXPECT_EQ(UpdateLcd(port_, kGreeting1, kGreeting2), 0);
+    const BoardResult result = WriteLcd(port_, [](int line) { return std::string(line == 0 ? kGreeting1 : kGreeting2); });
+    EXPECT_EQ(result, BOARD_IO_ERROR);
+    EXPECT_TRUE(LineGone(result)) << PortLastError();
     EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_TRUE(LineGone(BOARD_IO_ERROR));
+}
+
+// A time-out or a refusal leaves a line that still works.
+TEST_F(ProtocolTest, RefusalIsNoGoneLine) {
+    board_->AddFault(Fault::At(Kind::Reject, 0));
+    errno = EIO;  // left over from anything earlier: only the result decides
+    EXPECT_FALSE(LineGone(SendByte(port_, CMD_LCD_START)));
+    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+}
+
+// Between every two exchanges of an operation, never before the first or
+// after the last, and never after a failed one.
+TEST_F(ProtocolTest, OperationsCallBackBetweenTheirExchanges) {
+    std::vector<std::size_t> seen;  // bytes the board had at each call
+    const BetweenExchanges note = [&] { seen.push_back(board_->ReceivedCount()); };
+    const auto upTo = [](std::size_t n) {
+        std::vector<std::size_t> v;
+        for (std::size_t i = 1; i <= n; ++i) v.push_back(i);
+        return v;
+    };
+    const std::size_t lcd = LcdWire("ab", "c").size();
+    ASSERT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_OK);
+    EXPECT_EQ(seen, upTo(lcd - 1));
+
+    seen.clear();
+    board_->ClearTrace();
+    ASSERT_EQ(WriteOutputs(port_, {true, false, false, false}, note), BOARD_OK);
+    std::uint32_t sample = 0;
+    ASSERT_EQ(ReadAdc(port_, 0, sample, note), BOARD_OK);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{lcd + 1, lcd + 3}));
+
+    seen.clear();
+    board_->AddFault(Fault::At(Kind::Reject, lcd + 4 + 3));  // the 0xD9 of "a"
+    EXPECT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_REJECTED);
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(ProtocolTest, AdcSampleIsLowByteFirst) {

@@ -114,6 +114,45 @@ std::string FileText(const std::string& path) {
 
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// The adapter pulled and plugged in again under a long watch: empty rows
+// while it is out, readings again once it is back, the file complete.
+TEST_F(BoardFixture, WatchReconnectsOnceTheLineIsBack) {
+    std::string error;
+    ASSERT_EQ(Board().Register(4, &error), std::optional<std::string>("COM4")) << error;
+    Board().AddFault(sim::Fault::At(sim::Fault::Kind::HangUp, 4));  // the third reading
+    const std::string file = runtime_.Path() + "/reconnect.csv";
+    CliProcess watch({"--port", "COM4", "watch", "--csv", "--reconnect", "--interval", "0.1"}, "", file);
+    const auto waitForRows = [&](int lines) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (CountLines(FileText(file)) < lines && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(20));
+        return CountLines(FileText(file)) >= lines;
+    };
+    ASSERT_TRUE(waitForRows(1 + 6));  // two readings, the gone one, three while unplugged
+    Board().ClearTrace();
+    ASSERT_TRUE(Board().PlugIn(&error)) << error;
+    const int pluggedAt = CountLines(FileText(file));
+    ASSERT_TRUE(waitForRows(pluggedAt + 3));
+    watch.Signal(SIGINT);
+    const Outcome o = watch.Wait(milliseconds(15000));
+    ASSERT_TRUE(o.exited) << "signal " << o.signal << " " << o.err;
+    EXPECT_EQ(o.code, 5) << o.err;  // that of the last failed reading
+    const auto rows = ParseCsv(FileText(file));
+    ASSERT_GE(rows.size(), 8u);
+    EXPECT_EQ(rows[0].celsius, "25.0");
+    EXPECT_EQ(rows[1].celsius, "25.0");
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(rows[i].celsius, "") << i;
+    // A row each interval all along, and readings again at the end.
+    for (const auto& row : rows) EXPECT_TRUE(std::regex_match(row.time, kIsoLocal)) << row.time;
+    EXPECT_EQ(rows.back().celsius, "25.0");
+    EXPECT_EQ(rows[rows.size() - 2].celsius, "25.0");
+    EXPECT_NE(o.err.find("I/O error"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("open again, reading on"), std::string::npos) << o.err;
+    // The new line saw whole readings only.
+    const Bytes received = Board().Received();
+    EXPECT_EQ(received, Repeat(kAdcWire, static_cast<int>(received.size() / kAdcWire.size())));
+}
+
 TEST_F(BoardFixture, CtrlCEndsWatchWithTheFileComplete) {
     const std::string file = runtime_.Path() + "/watch.csv";
     CliProcess watch(OnBoard({"watch", "--csv", "--interval", "0.1"}), "", file);

@@ -44,13 +44,29 @@ double ProcessCpuSeconds() {
 }
 
 // ---------------------------------------------------------------------------
-// The adapter pulled while connected.
+// The adapter pulled while connected, then plugged in again.
 
-enum class CloseBy { EscKey, CloseBox };
+// What meets the gone line first.
+enum class FoundBy { Tick, Apply, CheckBox };
 
-class Unplugged : public testing::TestWithParam<CloseBy> {};
+struct UnplugCase {
+    const char* name;
+    FoundBy by;
+    bool message;  // "通信エラーが発生しました。" once
+};
 
-TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
+const UnplugCase kUnplugCases[] = {
+    {"Tick", FoundBy::Tick, false},
+    {"Apply", FoundBy::Apply, true},
+    {"CheckBox", FoundBy::CheckBox, false},
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.name; }
+
+class Unplugged : public testing::TestWithParam<UnplugCase> {};
+
+TEST_P(Unplugged, ClosesThePortOnceAndConnectWorksAgainAfterPlugIn) {
+    const UnplugCase& c = GetParam();
     DialogCatcher catcher;
     AppRig rig;
     int ticks = 0;
@@ -59,8 +75,7 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
         event.Skip();
     });
     int fd = -1;
-    Clock::duration closing{};
-    const int result = RunModal(*rig.dialog, [&] {
+    RunModal(*rig.dialog, [&] {
         ResetCloseCounts();
         Click(rig.Get<wxButton>(IDC_CONNECT));
         ASSERT_TRUE(rig.Connected());
@@ -68,22 +83,77 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
         ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
 
         rig.board->HangUp();
+        const auto unplugged = Clock::now();
+        switch (c.by) {
+            case FoundBy::Tick: break;
+            case FoundBy::Apply: Click(rig.Get<wxButton>(IDC_APPLY)); break;
+            case FoundBy::CheckBox: Click(rig.Get<wxCheckBox>(IDC_PO6)); break;
+        }
+        // A tick comes within its period; the others find it at once.
+        ASSERT_TRUE(PumpUntil([&] { return rig.Disconnected(); }, 1500ms));
+        EXPECT_LT(Clock::now() - unplugged, c.by == FoundBy::Tick ? 1500ms : 100ms);
+        EXPECT_EQ(rig.Temperature(), "");
+        EXPECT_EQ(CloseCount(fd), 1);
+        ASSERT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(catcher.messages[0].text, kCommError);
+        }
+
+        // Disconnected now: ticks send nothing, and nothing is closed twice.
         const int ticksBefore = ticks;
+        PumpFor(2200ms);
+        EXPECT_GE(ticks - ticksBefore, 2);
+        EXPECT_TRUE(rig.Disconnected());
+        EXPECT_EQ(rig.Temperature(), "");
+        EXPECT_EQ(CloseCount(fd), 1);
+        EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+
+        std::string error;
+        ASSERT_TRUE(rig.board->PlugIn(&error)) << error;
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_TRUE(rig.Connected());
+        // The new port may reuse the number; from here its closes count.
+        ResetCloseCounts();
+        fd = rig.dialog->m_hPort.fd;
+        ExpectLcdShows(rig.board->State(), kGreeting1, kGreeting2);
+        // The check box clicked while the line was gone counts now.
+        EXPECT_EQ(rig.board->State().outputs, c.by == FoundBy::CheckBox ? 0xB0 : 0xF0);
+        EXPECT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
+        EXPECT_EQ(catcher.messages.size(), c.message ? 1u : 0u);
+    });
+    delete rig.dialog;
+    rig.dialog = nullptr;
+    EXPECT_EQ(CloseCount(fd), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, Unplugged, testing::ValuesIn(kUnplugCases),
+                         [](const testing::TestParamInfo<UnplugCase>& caseInfo) { return caseInfo.param.name; });
+
+// Unplugged with the window closed at once: the port is already closed, and
+// Esc and the close box still end the dialog without delay.
+enum class CloseBy { EscKey, CloseBox };
+
+class UnpluggedThenClosed : public testing::TestWithParam<CloseBy> {};
+
+TEST_P(UnpluggedThenClosed, TheWindowClosesAtOnce) {
+    DialogCatcher catcher;
+    AppRig rig;
+    Clock::duration closing{};
+    const int result = RunModal(*rig.dialog, [&] {
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_TRUE(rig.Connected());
+        rig.board->HangUp();
+        ASSERT_TRUE(PumpUntil([&] { return rig.Disconnected(); }, 1500ms));
         const double cpuBefore = ProcessCpuSeconds();
         const auto wallBefore = Clock::now();
-        PumpFor(3s);
+        PumpFor(1s);
         const double cpu = ProcessCpuSeconds() - cpuBefore;
         const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         // Loose: only a busy loop comes near it.
         EXPECT_LT(cpu, 0.3 * wall) << cpu << " s of CPU in " << wall << " s";
-        EXPECT_GE(ticks - ticksBefore, 2);
-        EXPECT_EQ(rig.Temperature(), "");
-        EXPECT_TRUE(rig.Connected());
-        EXPECT_EQ(CloseCount(fd), 0);
 
         const auto start = Clock::now();
         if (GetParam() == CloseBy::EscKey) {
-            // The focus is still on the Exit button, where Connect left it.
             wxUIActionSimulator keys;
             keys.MouseMove(rig.dialog->GetScreenRect().GetPosition() + wxPoint(2, 2));
             keys.Char(WXK_ESCAPE);
@@ -96,15 +166,31 @@ TEST_P(Unplugged, TicksStayQuietAndCheapAndTheWindowStillClosesAtOnce) {
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_LT(closing, 500ms);
     EXPECT_TRUE(catcher.messages.empty());
-    delete rig.dialog;
-    rig.dialog = nullptr;
-    EXPECT_EQ(CloseCount(fd), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, Unplugged, testing::Values(CloseBy::EscKey, CloseBy::CloseBox),
+INSTANTIATE_TEST_SUITE_P(Dialog, UnpluggedThenClosed, testing::Values(CloseBy::EscKey, CloseBy::CloseBox),
                          [](const testing::TestParamInfo<CloseBy>& caseInfo) {
                              return caseInfo.param == CloseBy::EscKey ? "EscKey" : "CloseBox";
                          });
+
+// Ticks during the box of a failed Connect poll the still open port and may
+// fill the temperature box; once the port is closed it must not stay.
+TEST(FailedConnect, LeavesNoTemperatureBehindWhenThePortCloses) {
+    DialogCatcher catcher;
+    AppRig rig;
+    bool filledDuringBox = false;
+    RunModal(*rig.dialog, [&] {
+        rig.board->AddFault(sim::Fault::At(Kind::Reject, 0));
+        catcher.onMessage = [&] { filledDuringBox = PumpUntil([&] { return !rig.Temperature().empty(); }, 3s); };
+        Click(rig.Get<wxButton>(IDC_CONNECT));
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(filledDuringBox);
+        EXPECT_TRUE(rig.Disconnected());
+        EXPECT_EQ(rig.Temperature(), "");
+        PumpFor(1500ms);
+        EXPECT_EQ(rig.Temperature(), "");
+    });
+}
 
 // ---------------------------------------------------------------------------
 // One fault in one handler's exchange.
@@ -174,14 +260,25 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
         if (c.phase == Phase::Connect) {
             rig.board->AddFault(fault);
             int fdDuringBox = -1;
-            catcher.onMessage = [&] { fdDuringBox = rig.dialog->m_hPort.fd; };
+            bool disconnectedDuringBox = false;
+            catcher.onMessage = [&] {
+                fdDuringBox = rig.dialog->m_hPort.fd;
+                disconnectedDuringBox = rig.Disconnected();
+            };
             Click(rig.Get<wxButton>(IDC_CONNECT));
             if (c.message) {
                 ASSERT_EQ(catcher.messages.size(), 1u);
                 EXPECT_EQ(catcher.messages[0].text, kCommError);
                 EXPECT_TRUE(rig.Disconnected());
+                if (fault.kind == Kind::HangUp) {
+                    // A gone line is closed before the box: ticks during it
+                    // have nothing left to poll.
+                    EXPECT_TRUE(disconnectedDuringBox);
+                    return;
+                }
+                // Other failures keep the port open while the box is up.
+                EXPECT_FALSE(disconnectedDuringBox);
                 EXPECT_EQ(CloseCount(fdDuringBox), 1);
-                if (fault.kind == Kind::HangUp) return;
                 // The next Connect starts afresh on a healed board.
                 LetLateReplyPass(fault);
                 rig.board->ClearFaults();

@@ -487,27 +487,29 @@ private:
         }
     }
 
-    // Hang-up, the handlers against the dead line, then the window closed and
-    // a fresh board and dialog connected.
+    // Hang-up: the first tick closes the port and the dialog is disconnected,
+    // the handlers then send nothing and say nothing; then the window closed
+    // and a fresh board and dialog connected.
     void PullTheAdapter() {
         ++faults_["hang-up"];
         const int fd = dialog().m_hPort.fd;
+        ResetCloseCounts();
         board().HangUp();
         Handlers::Tick(dialog(), *tickSource_);
         if (!rig_->Temperature().empty()) Fail("hang-up: the temperature box still shows a value");
+        if (!rig_->Disconnected()) Fail("hang-up: the dialog is not disconnected after the tick");
+        if (CloseCount(fd) != 1) Fail("hang-up: the tick did not close the port exactly once");
         CheckMessages("hang-up tick", 0);
         Handlers::CheckBox(dialog(), IDC_PO4 + Between(0, 3));
         CheckMessages("hang-up click", 0);
         Handlers::Apply(dialog());
-        CheckMessages("hang-up apply", 1);
-        ResetCloseCounts();
+        CheckMessages("hang-up apply", 0);
         dialog().Close();
         Pump();
-        if (CloseCount(fd) != 0) Fail("hang-up: the port was closed before the window went");
         tickSource_.reset();
         delete rig_->dialog;
         rig_->dialog = nullptr;
-        if (CloseCount(fd) != 1) Fail("hang-up: the port was not closed exactly once with the window");
+        if (CloseCount(fd) != 1) Fail("hang-up: the port was closed again with the window");
         rig_.reset();
         NewBoardAndDialog();
     }

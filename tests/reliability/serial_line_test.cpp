@@ -2,11 +2,14 @@
 // how it judges the speed a driver can only approximate. The interposer sees
 // what the code hands to the kernel where a pty cannot show it.
 #include <gtest/gtest.h>
+#include <linux/serial.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "board/board_link.h"
+#include "board/port/port_io.h"
 #include "board/port/serial_speed.h"
 #include "syscall_faults.h"
 #include "tests/support/pty_pair.h"
@@ -91,6 +94,57 @@ TEST_F(ApproximatedSpeed, IsAcceptedWithinTwoPercentOnly) {
             EXPECT_EQ(error, EINVAL);
         }
         CloseBoardPort(port);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Low latency: asked for on open where the driver has it, put back on close.
+
+class LowLatency : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EmulateSerialDriver(-1);
+        InjectSyscallFault(SyscallFault::None);
+    }
+};
+
+TEST_F(LowLatency, IsAskedForOnOpenAndPutBackOnClose) {
+    const struct {
+        const char* name;
+        int driverFlags;  // -1: the pty itself, which has no serial flags
+        SyscallFault fault;
+        int setsOnOpen;   // TIOCSSERIAL requests the open made
+        int flagsWhileOpen;
+        int setsInAll;    // with the close's
+        int flagsAfter;
+    } cases[] = {
+        {"default driver", 0, SyscallFault::None, 1, ASYNC_LOW_LATENCY, 2, 0},
+        {"other flags kept", ASYNC_SKIP_TEST, SyscallFault::None, 1, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY, 2,
+         ASYNC_SKIP_TEST},
+        {"already low latency", ASYNC_LOW_LATENCY, SyscallFault::None, 0, ASYNC_LOW_LATENCY, 0, ASYNC_LOW_LATENCY},
+        {"refused", 0, SyscallFault::SerialSetRefused, 0, 0, 0, 0},
+        {"pty without the call", -1, SyscallFault::None, 0, -1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        EmulateSerialDriver(c.driverFlags);
+        InjectSyscallFault(c.fault);
+        errno = 0;
+        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), 38400);
+        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        EXPECT_EQ(SerialSetCalls(), c.setsOnOpen);
+        EXPECT_EQ(EmulatedSerialFlags(), c.flagsWhileOpen);
+        // The line works as it would have without the request.
+        const std::uint8_t byte = 0xD5;
+        std::size_t written = 0;
+        EXPECT_TRUE(PortWrite(port, &byte, 1, &written));
+        std::uint8_t seen = 0;
+        EXPECT_EQ(read(pty.master, &seen, 1), 1);
+        EXPECT_EQ(seen, byte);
+        CloseBoardPort(port);
+        EXPECT_EQ(SerialSetCalls(), c.setsInAll);
+        EXPECT_EQ(EmulatedSerialFlags(), c.flagsAfter);
     }
 }
 

@@ -11,6 +11,7 @@ enum class SyscallFault {
     SettingsFail,      // tcsetattr fails with EIO
     SpeedRefused,      // ioctl(TCSETS2) fails with EINVAL, as for a speed the UART cannot do
     StickParityKept,   // tcsetattr succeeds but CMSPAR stays set, as on a driver that ignores it
+    SerialSetRefused,  // ioctl(TIOCSSERIAL) fails with EPERM, as without the right to change it
 };
 
 void InjectSyscallFault(SyscallFault fault);
@@ -25,3 +26,9 @@ struct HandedSettings {
     unsigned iflag = 0, oflag = 0, cflag = 0, lflag = 0;
 };
 HandedSettings LastHandedSettings();
+
+// Answers TIOCGSERIAL and TIOCSSERIAL as a USB-serial driver does, starting
+// from these flags (a pty refuses both with ENOTTY); -1 passes them on again.
+void EmulateSerialDriver(int flags);
+int EmulatedSerialFlags();
+int SerialSetCalls();  // TIOCSSERIAL requests that reached the driver

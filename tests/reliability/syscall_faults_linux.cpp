@@ -1,6 +1,7 @@
 // Interposes ioctl and tcsetattr: definitions in the executable win over the
 // C library's, and RTLD_NEXT leads on to the real ones (or the sanitizer's).
 #include <asm/termbits.h>
+#include <linux/serial.h>
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 
@@ -15,6 +16,8 @@ namespace {
 
 std::atomic<SyscallFault> injected{SyscallFault::None};
 std::atomic<std::uint32_t> driverSpeed{0};
+std::atomic<int> serialFlags{-1};
+std::atomic<int> serialSets{0};
 std::mutex handedLock;
 HandedSettings handed;
 
@@ -28,6 +31,15 @@ F Real(const char* name) {
 void InjectSyscallFault(SyscallFault fault) { injected = fault; }
 
 void InjectDriverSpeed(std::uint32_t actual) { driverSpeed = actual; }
+
+void EmulateSerialDriver(int flags) {
+    serialFlags = flags;
+    serialSets = 0;
+}
+
+int EmulatedSerialFlags() { return serialFlags; }
+
+int SerialSetCalls() { return serialSets; }
 
 HandedSettings LastHandedSettings() {
     std::lock_guard lk(handedLock);
@@ -44,6 +56,21 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         (f == SyscallFault::SpeedRefused && request == TCSETS2)) {
         errno = f == SyscallFault::ExclusiveRefused ? EPERM : EINVAL;
         return -1;
+    }
+    if ((request == TIOCGSERIAL || request == TIOCSSERIAL) && serialFlags >= 0 && arg != nullptr) {
+        auto* serial = static_cast<serial_struct*>(arg);
+        if (request == TIOCGSERIAL) {
+            *serial = serial_struct{};
+            serial->flags = serialFlags;
+            return 0;
+        }
+        if (f == SyscallFault::SerialSetRefused) {
+            errno = EPERM;
+            return -1;
+        }
+        ++serialSets;
+        serialFlags = serial->flags;
+        return 0;
     }
     static const auto real = Real<int (*)(int, unsigned long, ...)>("ioctl");
     const std::uint32_t actual = driverSpeed;

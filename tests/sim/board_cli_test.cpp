@@ -334,7 +334,8 @@ TEST(BoardCli, RemovesItsRegistrationWhenItsDisplayGoesAway) {
 
 TEST(BoardCli, RejectsBadOptions) {
     for (std::vector<std::string> args :
-         {std::vector<std::string>{"--fault", "nonsense@1"}, {"--mode", "loud"}, {"--port", "COM0"}, {"--bogus"}}) {
+         {std::vector<std::string>{"--fault", "nonsense@1"}, {"--mode", "loud"}, {"--port", "COM0"}, {"--bogus"},
+          {"--reply-latency", "-1"}, {"--reply-latency", "1001"}, {"--reply-latency", "16ms"}}) {
         BoardProcess board(args);
         const int status = board.Wait(milliseconds(3000));
         ASSERT_TRUE(WIFEXITED(status)) << args[0];

@@ -372,6 +372,21 @@ TEST_F(VirtualBoardTest, PacingHoldsRepliesForTheWireTime) {
     EXPECT_GE(std::chrono::steady_clock::now() - adc, 4 * character);
 }
 
+// Lower bound only, as above: every reply of a chain waits the latency.
+TEST_F(VirtualBoardTest, ReplyLatencyHoldsEveryReply) {
+    board->SetReplyLatency(milliseconds(15));
+    const auto start = std::chrono::steady_clock::now();
+    Bytes sent;
+    for (int i = 0; i < 4; ++i) sent.insert(sent.end(), {0xD9, 'q'});
+    EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, sent.size() * milliseconds(15));
+    // Back to at once: the next reply is not held.
+    board->SetReplyLatency(milliseconds(0));
+    const auto quick = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange({0xD5}), Bytes{0xFA});
+    EXPECT_LT(std::chrono::steady_clock::now() - quick, milliseconds(500));
+}
+
 TEST(VirtualBoardCreate, StartsAtTheGivenTemperature) {
     auto board = sim::VirtualBoard::Create({-10.0, false});
     ASSERT_TRUE(board);

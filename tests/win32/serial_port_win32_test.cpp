@@ -242,9 +242,29 @@ TEST_F(Win32Port, HangUpFailsTheNextWriteAtOnce) {
     ASSERT_NO_FATAL_FAILURE(Open());
     Ask("hangup");
     const auto start = Clock::now();
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    const BoardResult result = SendByte(port_, CMD_LCD_START);
+    EXPECT_EQ(result, BOARD_IO_ERROR);
     EXPECT_LT(MsSince(start), 1500);
     EXPECT_NE(PortLastError(), 0);
+    // The result a caller closes the port on.
+    EXPECT_TRUE(LineGone(result)) << PortLastError();
+}
+
+// What a pulled adapter's handle fails with counts as a gone line; what a
+// live line can fail with does not.
+TEST(Win32LineGone, ErrorCodesOfARemovedAdapter) {
+    for (const DWORD gone : {ERROR_BAD_COMMAND, ERROR_DEVICE_REMOVED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE,
+                             ERROR_OPERATION_ABORTED, ERROR_ACCESS_DENIED, ERROR_NOT_READY}) {
+        EXPECT_TRUE(PortLineGone(static_cast<int>(gone))) << gone;
+    }
+    for (const DWORD live : {DWORD{ERROR_SUCCESS}, DWORD{ERROR_SEM_TIMEOUT}, DWORD{ERROR_INVALID_PARAMETER},
+                             DWORD{ERROR_IO_PENDING}, DWORD{ERROR_FILE_NOT_FOUND}}) {
+        EXPECT_FALSE(PortLineGone(static_cast<int>(live))) << live;
+    }
+    SetLastError(ERROR_DEVICE_REMOVED);
+    EXPECT_TRUE(LineGone(BOARD_IO_ERROR));
+    EXPECT_FALSE(LineGone(BOARD_NO_REPLY));  // a time-out, whatever the last error says
+    EXPECT_FALSE(LineGone(BOARD_REJECTED));
 }
 
 TEST_F(Win32Port, SecondOpenIsRefused) {
