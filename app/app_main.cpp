@@ -5,10 +5,12 @@
 
 #include "app/board_app.h"
 #include "app/program_options.h"
+#include "board/translation.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CBoardApp);
 
 int main(int argc, char** argv) {
+    InitTranslations();
     if (const auto text = InformationRequested(argc, argv)) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "app/platform_window.h"
 #include "app/port_list.h"
 #include "app/program_icon.h"
+#include "board/exchange_failure.h"
 #include "board/port/port_diagnosis.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
@@ -128,15 +129,15 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
     m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
     if (m_hPort == INVALID_HANDLE_VALUE) {
         const int error = PortLastError();
-        // The box stays as it is; the reason and the fix go to the diagnostic output.
-        ReportOpenFailure(m_strPort.utf8_string(), error);
-        ShowWarning(this, res::kOpenFailedText);
+        // The designed text first; the cause and the fix below it and on the diagnostic output.
+        const PortDiagnosis diagnosis = ReportOpenFailure(m_strPort.utf8_string(), error);
+        ShowWarning(this, res::kOpenFailedText, diagnosis.advice);
         return;
     }
     if (!UpdateLcd()) {
         // The box comes first: ticks during it still poll the open port
         // (unless its line is gone, when it is closed already).
-        ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
+        ShowCommError(m_nLastResult);
         ClosePort();
         return;
     }
@@ -151,7 +152,7 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
 
 void CMainDialog::OnApply(wxCommandEvent&) {
     if (m_hPort == INVALID_HANDLE_VALUE) return;
-    if (!UpdateLcd()) ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR));
+    if (!UpdateLcd()) ShowCommError(m_nLastResult);
 }
 
 void CMainDialog::OnCmdMsg(wxCommandEvent& event) {
@@ -169,8 +170,10 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
         } else {
             // A stale value must never look current.
             box->ChangeValue(wxString());
+            if (!m_bTickFailing) ReportExchangeFailure(result);
             CloseIfLineGone(result);
         }
+        m_bTickFailing = result != BOARD_OK;
     }
     event.Skip();
 }
@@ -210,24 +213,39 @@ void CMainDialog::OnOK() {
 // answers late, a full update takes many seconds.
 BOOL CMainDialog::UpdateLcd() {
     const wxTextCtrl* box = LcdBox();
-    const BoardResult result = ::WriteLcd(
+    // The failed exchange's cause is kept for the box.
+    m_nLastResult = ::WriteLcd(
         m_hPort,
         [box](int line) -> std::string {
             const std::vector<LcdLine> lines = LcdBoxLines(*box);
             return static_cast<size_t>(line) < lines.size() ? lines[line].bytes : std::string();
         },
         {}, PaintWhenKeptWaiting());
-    CloseIfLineGone(result);
-    return result == BOARD_OK ? 1 : 0;
+    if (m_nLastResult != BOARD_OK) ReportExchangeFailure(m_nLastResult);
+    CloseIfLineGone(m_nLastResult);
+    return m_nLastResult == BOARD_OK ? 1 : 0;
 }
 
 BOOL CMainDialog::UpdateOutputs() {
+    const bool open = m_hPort != INVALID_HANDLE_VALUE;
     const BoardResult result =
         ::WriteOutputs(m_hPort, {OutputBox(IDC_PO4)->IsChecked(), OutputBox(IDC_PO5)->IsChecked(),
                                  OutputBox(IDC_PO6)->IsChecked(), OutputBox(IDC_PO7)->IsChecked()},
                        PaintWhenKeptWaiting());
+    if (open && result != BOARD_OK) ReportExchangeFailure(result);
     CloseIfLineGone(result);
     return result == BOARD_OK ? 1 : 0;
+}
+
+void CMainDialog::ReportExchangeFailure(BoardResult result) {
+    const std::string reason = result == BOARD_IO_ERROR ? SystemErrorReason(PortLastError()) : std::string();
+    WriteDiagnosticLine(
+        ExchangeFailureLine(m_strPort.utf8_string(), result, BitRateForSpeedIndex(m_nSpeed), reason));
+}
+
+void CMainDialog::ShowCommError(BoardResult result) {
+    ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR),
+                ExchangeFailureAdvice(result, BitRateForSpeedIndex(m_nSpeed)));
 }
 
 void CMainDialog::CloseIfLineGone(BoardResult result) {

@@ -48,6 +48,11 @@ protected:
     BOOL UpdateOutputs();
 
 private:
+    // A failed exchange: one line on the diagnostic output, and when shown
+    // the box with its cause.
+    void ReportExchangeFailure(BoardResult result);
+    void ShowCommError(BoardResult result);
+
     wxTextCtrl* LcdBox() const;
     wxCheckBox* OutputBox(int id) const;
     // Closes the port when result says its line is gone.
@@ -58,4 +63,6 @@ private:
 
     PollTimer m_timer;
     bool m_bDestroyed = false;
+    BoardResult m_nLastResult = BOARD_OK;  // of the last LCD update
+    bool m_bTickFailing = false;           // a run of failed readings is reported once
 };

@@ -8,8 +8,9 @@
 
 wxString ProgramTitle() { return wxTheApp ? wxTheApp->GetAppName() : wxString(); }
 
-void ShowWarning(wxWindow* parent, std::string_view utf8Text) {
-    ShowWarningBox(parent, wxString::FromUTF8(utf8Text.data(), utf8Text.size()), ProgramTitle());
+void ShowWarning(wxWindow* parent, std::string_view utf8Text, std::string_view utf8Secondary) {
+    ShowWarningBox(parent, wxString::FromUTF8(utf8Text.data(), utf8Text.size()), ProgramTitle(),
+                   wxString::FromUTF8(utf8Secondary.data(), utf8Secondary.size()));
 }
 
 wxString HelpUnavailableText() {

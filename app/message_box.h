@@ -7,7 +7,8 @@
 
 class wxWindow;
 
-void ShowWarning(wxWindow* parent, std::string_view utf8Text);
+// utf8Text is the designed text; utf8Secondary the cause and the fix below it.
+void ShowWarning(wxWindow* parent, std::string_view utf8Text, std::string_view utf8Secondary = {});
 
 // F1: the program has no help file.
 void ShowHelpUnavailable(wxWindow* parent);

@@ -25,7 +25,10 @@ void PrepareCompactControls(wxDialog& dialog);
 wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, const wxRect& box, long style);
 
 // A modal warning box with an OK button, the warning icon and this caption.
-void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption);
+// text is the box's first line as designed; secondary, when given, says
+// below it why and what to do (the box's second paragraph).
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption,
+                    const wxString& secondary = wxString());
 
 // Lets the toolkit learn which windows the window system asked to have
 // painted again (a window that passed over them, say) without handling any

@@ -128,9 +128,11 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
     return edit;
 }
 
-void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
-    // The generic box, because GTK's native one shows no warning icon.
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption, const wxString& secondary) {
+    // The generic box, because GTK's native one shows no warning icon; its
+    // extended message is the paragraph after the first.
     wxGenericMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
+    if (!secondary.empty()) box.SetExtendedMessage(secondary);
     // F1 inside the box asks for help as anywhere else in the program, but
     // for the help message itself.
     if (text != HelpUnavailableText()) {

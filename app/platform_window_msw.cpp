@@ -44,7 +44,7 @@ wxTextCtrl* CreateMultiLineEdit(wxDialog& dialog, int id, const wxString& text, 
 
 namespace {
 
-void ShowBox(HWND owner, const wxString& text, const wxString& caption);
+void ShowBox(HWND owner, const wxString& text, const wxString& caption, const wxString& secondary = wxString());
 
 // The help message itself: the F1 that opened it arrives there too.
 constexpr DWORD kHelpMessageContext = 1;
@@ -56,13 +56,15 @@ void CALLBACK OnBoxHelp(LPHELPINFO help) {
     ShowBox(box, HelpUnavailableText(), ProgramTitle());
 }
 
-void ShowBox(HWND owner, const wxString& text, const wxString& caption) {
+void ShowBox(HWND owner, const wxString& text, const wxString& caption, const wxString& secondary) {
+    // The classic box has one text: the reason is a paragraph of its own.
+    const wxString full = secondary.empty() ? text : text + "\n\n" + secondary;
     // The system's own message box, as the framework shows it; wx's task
     // dialog would drop F1.
     MSGBOXPARAMSW params{};
     params.cbSize = sizeof params;
     params.hwndOwner = owner;
-    params.lpszText = text.wc_str();
+    params.lpszText = full.wc_str();
     params.lpszCaption = caption.wc_str();
     params.dwStyle = MB_OK | MB_ICONEXCLAMATION;
     params.dwContextHelpId = text == HelpUnavailableText() ? kHelpMessageContext : 0;
@@ -72,8 +74,8 @@ void ShowBox(HWND owner, const wxString& text, const wxString& caption) {
 
 }  // namespace
 
-void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption) {
-    ShowBox(parent ? static_cast<HWND>(parent->GetHWND()) : nullptr, text, caption);
+void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption, const wxString& secondary) {
+    ShowBox(parent ? static_cast<HWND>(parent->GetHWND()) : nullptr, text, caption, secondary);
 }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "board/translation.h"
 #include "res/version.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsage = TrMark(
     "Usage: Pelidrome [--help | --version]\n"
     "The Pelidrome I/O board dialog: pick the port and speed, press Connect (接続),\n"
     "then write the LCD's two lines, switch the outputs PO4-PO7 and watch the\n"
@@ -17,13 +18,13 @@ constexpr const char* kUsage =
     "  --version      show the version\n"
     "\n"
     "See also: man Pelidrome, pelidromectl(1) (the board from the command line),\n"
-    "pelidrome-board(1) (the virtual board).\n";
+    "pelidrome-board(1) (the virtual board).\n");
 
 }  // namespace
 
 std::optional<std::string> InformationRequested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return std::string(kUsage);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return std::string(Tr(kUsage));
         if (std::strcmp(argv[i], "--version") == 0) return std::string("Pelidrome " PELIDROME_VERSION_STRING "\n");
     }
     return std::nullopt;

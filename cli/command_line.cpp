@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/port_name_rule.h"
+#include "board/translation.h"
 
 namespace {
 
@@ -74,13 +75,13 @@ bool CheckOperands(Request& r, std::string* error) {
     switch (r.command) {
         case Command::Help:
             if (ops.size() > 1) {
-                *error = "help takes at most one command name";
+                *error = Tr("help takes at most one command name");
                 return false;
             }
             if (!ops.empty()) {
                 const auto c = FindCommand(ops[0]);
                 if (!c || *c == Command::Help) {
-                    *error = "no help for " + Quoted(ops[0]) + ": not a command";
+                    *error = TrFormat("no help for {0}: not a command", {Quoted(ops[0])});
                     return false;
                 }
                 r.helpTopic = ops[0];
@@ -89,30 +90,30 @@ bool CheckOperands(Request& r, std::string* error) {
         case Command::Version: return true;
         case Command::Lcd:
             if (ops.empty() || ops.size() > 2) {
-                *error = "lcd wants LINE1 [LINE2], or - to read both lines from standard input";
+                *error = Tr("lcd wants LINE1 [LINE2], or - to read both lines from standard input");
                 return false;
             }
             if (ops.size() == 2 && (ops[0] == "-" || ops[1] == "-")) {
-                *error = "lcd - reads both lines from standard input and takes no other line";
+                *error = Tr("lcd - reads both lines from standard input and takes no other line");
                 return false;
             }
             for (const auto& line : ops) {
                 if (HasLineBreak(line)) {
-                    *error = "an LCD line cannot hold a line break: give the lines as two arguments";
+                    *error = Tr("an LCD line cannot hold a line break: give the lines as two arguments");
                     return false;
                 }
             }
             return true;
         case Command::Outputs:
             if (ops.empty()) {
-                *error = "outputs wants the pins to light (PO4 PO5 PO6 PO7), or none";
+                *error = Tr("outputs wants the pins to light (PO4 PO5 PO6 PO7), or none");
                 return false;
             }
             if (ops.size() == 1 && ops[0] == "none") return true;
             for (const auto& word : ops) {
                 const int pin = PinIndex(word);
                 if (pin < 0) {
-                    *error = "unknown pin " + Quoted(word) + ": the pins are PO4, PO5, PO6 and PO7 (or none alone)";
+                    *error = TrFormat("unknown pin {0}: the pins are PO4, PO5, PO6 and PO7 (or none alone)", {Quoted(word)});
                     return false;
                 }
                 r.lit[static_cast<std::size_t>(pin)] = true;
@@ -121,7 +122,7 @@ bool CheckOperands(Request& r, std::string* error) {
         case Command::Ports:
             for (const auto& name : ops) {
                 if (!PortNameAccepted(name)) {
-                    *error = "bad port " + Quoted(name) + ": ports wants " + PortNameRuleText();
+                    *error = TrFormat("bad port {0}: ports wants {1}", {Quoted(name), PortNameRuleText()});
                     return false;
                 }
             }
@@ -129,7 +130,7 @@ bool CheckOperands(Request& r, std::string* error) {
         case Command::Temp:
         case Command::Watch:
             if (!ops.empty()) {
-                *error = std::string(CommandName(r.command)) + " takes no operands, not " + Quoted(ops[0]);
+                *error = TrFormat("{0} takes no operands, not {1}", {CommandName(r.command), Quoted(ops[0])});
                 return false;
             }
             return true;
@@ -164,7 +165,7 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
             else if (const auto c = FindCommand(arg))
                 command = c;
             else
-                return fail("unknown command " + Quoted(arg));
+                return fail(TrFormat("unknown command {0}", {Quoted(arg)}));
             continue;
         }
         if (arg == "--") {
@@ -193,14 +194,14 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (name == "--version" && flag()) {
             wantVersion = true;
         } else if (name == "--port") {
-            if (!value(&v) || v.empty()) return fail("--port needs a port name");
-            if (!PortNameAccepted(v)) return fail("bad port " + Quoted(v) + ": --port wants " + PortNameRuleText());
+            if (!value(&v) || v.empty()) return fail(Tr("--port needs a port name"));
+            if (!PortNameAccepted(v)) return fail(TrFormat("bad port {0}: --port wants {1}", {Quoted(v), PortNameRuleText()}));
             r.port = v;
         } else if (name == "--speed") {
-            if (!value(&v)) return fail("--speed needs a speed");
+            if (!value(&v)) return fail(Tr("--speed needs a speed"));
             const auto speed = ParseSpeed(v);
             if (!speed)
-                return fail("bad speed " + Quoted(v) + ": the speeds are 4800, 9600, 14400, 19200, 38400 and 57600");
+                return fail(TrFormat("bad speed {0}: the speeds are 4800, 9600, 14400, 19200, 38400 and 57600", {Quoted(v)}));
             r.speed = *speed;
         } else if (name == "--raw" && flag() && onlyFor(Command::Temp)) {
             r.raw = true;
@@ -211,20 +212,20 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (name == "--no-header" && flag() && onlyFor(Command::Watch)) {
             r.header = false;
         } else if (name == "--interval" && onlyFor(Command::Watch)) {
-            if (!value(&v)) return fail("--interval needs a number of seconds");
+            if (!value(&v)) return fail(Tr("--interval needs a number of seconds"));
             const auto interval = ParseInterval(v);
             if (!interval)
-                return fail("bad interval " + Quoted(v) + ": --interval wants seconds, more than 0 and at most 86400");
+                return fail(TrFormat("bad interval {0}: --interval wants seconds, more than 0 and at most 86400", {Quoted(v)}));
             r.interval = *interval;
         } else if (name == "--count" && onlyFor(Command::Watch)) {
-            if (!value(&v)) return fail("--count needs a number of readings");
+            if (!value(&v)) return fail(Tr("--count needs a number of readings"));
             const auto count = ParseCount(v);
-            if (!count) return fail("bad count " + Quoted(v) + ": --count wants a whole number from 1");
+            if (!count) return fail(TrFormat("bad count {0}: --count wants a whole number from 1", {Quoted(v)}));
             r.count = *count;
         } else {
-            std::string problem = "unknown option " + Quoted(arg);
-            if (command) problem += std::string(" for ") + CommandName(*command);
-            if (command == Command::Lcd) problem += " (put -- before a line that begins with -)";
+            std::string problem = command ? TrFormat("unknown option {0} for {1}", {Quoted(arg), CommandName(*command)})
+                                          : TrFormat("unknown option {0}", {Quoted(arg)});
+            if (command == Command::Lcd) problem += Tr(" (put -- before a line that begins with -)");
             return fail(problem);
         }
     }
@@ -241,7 +242,7 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
         r.command = Command::Version;
         return r;
     } else if (!command) {
-        return fail("no command given");
+        return fail(Tr("no command given"));
     } else {
         r.command = *command;
     }

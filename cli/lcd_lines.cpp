@@ -1,4 +1,5 @@
 #include "cli/lcd_lines.h"
+#include "board/translation.h"
 
 #include "board/board_link.h"
 
@@ -62,22 +63,23 @@ LcdText PrepareLcdText(const std::vector<std::u32string>& lines, bool moreInput)
         const std::string n = std::to_string(i + 1);
         const LineBytes line = LineInCodePage(lines[i]);
         if (line.unmapped)
-            out.warnings.push_back("line " + n + ": characters the LCD's code page lacks are sent as \"?\"");
+            out.warnings.push_back(TrFormat("line {0}: characters the LCD's code page lacks are sent as \"?\"", {n}));
         if (line.doubleByte > 0)
-            out.warnings.push_back("line " + n + ": " + std::to_string(line.doubleByte) +
-                                   " double-byte character(s): the LCD has only half-width characters and shows "
-                                   "each as two others");
+            out.warnings.push_back(TrFormat("line {0}: {1} double-byte character(s): the LCD has only half-width "
+                                            "characters and shows each as two others",
+                                            {n, std::to_string(line.doubleByte)}));
         if (line.cut)
-            out.warnings.push_back("line " + n +
-                                   " is longer than 40 bytes: only the first 40 are sent, up to the last whole character");
+            out.warnings.push_back(TrFormat(
+                "line {0} is longer than 40 bytes: only the first 40 are sent, up to the last whole character", {n}));
         if (line.bytes.size() > kLcdVisibleColumns)
-            out.warnings.push_back("line " + n + " takes " + std::to_string(line.bytes.size()) +
-                                   " columns: the LCD keeps 40 a line but shows only the first " +
-                                   std::to_string(kLcdVisibleColumns));
+            out.warnings.push_back(
+                TrFormat("line {0} takes {1} columns: the LCD keeps 40 a line but shows only the first {2}",
+                         {n, std::to_string(line.bytes.size()), std::to_string(kLcdVisibleColumns)}));
         out.lines[i] = line.bytes;
     }
     if (moreInput)
-        out.warnings.push_back("the LCD has two lines: input after the second line (or past " +
-                               std::to_string(kLcdInputLimit) + " bytes) is not read");
+        out.warnings.push_back(TrFormat("the LCD has two lines: input after the second line (or past {0} bytes) is "
+                                        "not read",
+                                        {std::to_string(kLcdInputLimit)}));
     return out;
 }

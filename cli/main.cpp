@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "board/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -12,11 +13,12 @@
 
 int main(int argc, char** argv) {
     GuardStandardDescriptors();
+    InitTranslations();
     std::string error;
     const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
     if (!request) {
         Say(error);
-        std::fputs("Try 'pelidromectl --help'.\n", stderr);
+        std::fputs(Tr("Try 'pelidromectl --help'.\n"), stderr);
         return EXIT_USAGE;
     }
     ExitCode status = RunRequest(*request);

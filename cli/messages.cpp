@@ -4,19 +4,20 @@
 #include <cstring>
 
 #include "cli/platform_text.h"
+#include "board/translation.h"
 
 void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
 
-void Warn(const std::string& text) { Say("warning: " + text); }
+void Warn(const std::string& text) { Say(TrFormat("warning: {0}", {text})); }
 
 namespace {
 
 std::string FailureText(BoardResult result) {
     switch (result) {
-        case BOARD_OK: return "done";
-        case BOARD_REJECTED: return "the board rejected a byte";
-        case BOARD_IO_ERROR: return "I/O error, the line is gone (adapter unplugged or board off?)";
-        default: return "no reply, or an unexpected reply, from the board";
+        case BOARD_OK: return Tr("done");
+        case BOARD_REJECTED: return Tr("the board rejected a byte");
+        case BOARD_IO_ERROR: return Tr("I/O error, the line is gone (adapter unplugged or board off?)");
+        default: return Tr("no reply, or an unexpected reply, from the board");
     }
 }
 
@@ -33,19 +34,19 @@ ExitCode ReportFailure(BoardResult result, const std::string& port) {
 }
 
 void SayReconnecting(const std::string& port) {
-    Say(port + ": trying to open it again at every reading; the readings stay empty meanwhile");
+    Say(TrFormat("{0}: trying to open it again at every reading; the readings stay empty meanwhile", {port}));
 }
 
-void SayReconnected(const std::string& port) { Say(port + ": open again, reading on"); }
+void SayReconnected(const std::string& port) { Say(TrFormat("{0}: open again, reading on", {port})); }
 
 ExitCode ReportOutputError(int error) {
-    Say(std::string("cannot write standard output: ") + std::strerror(error));
+    Say(TrFormat("cannot write standard output: {0}", {std::strerror(error)}));
     return EXIT_OUTPUT_ERROR;
 }
 
 std::string DiagnosisText(const PortDiagnosis& diagnosis) {
     std::string line = FormatDiagnosisLine(diagnosis);
-    const std::string prefix = "Pelidrome: ";
+    const std::string prefix = "Pelidrome: ";  // the catalogue keeps it in every language
     if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
     return line;
 }

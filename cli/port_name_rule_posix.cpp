@@ -1,6 +1,7 @@
 #include "cli/port_name_rule.h"
 
 #include "board/port/port_names_posix.h"
+#include "board/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // Anything else would be opened relative to the working directory.
@@ -8,11 +9,11 @@ bool PortNameAccepted(std::string_view name) {
 }
 
 const char* PortNameRuleText() {
-    return "COMn (COM1-COM9, as the dialog lists them) or a device path such as /dev/ttyUSB0";
+    return Tr("COMn (COM1-COM9, as the dialog lists them) or a device path such as /dev/ttyUSB0");
 }
 
 const char* PortNamesHelp() {
-    return "COMn is $XDG_RUNTIME_DIR/pelidrome/COMn where the virtual board registers itself\n"
-           "(/tmp/pelidrome-UID/COMn without XDG_RUNTIME_DIR), else /dev/ttyS<n-1>.\n"
-           "A name starting with / is a device path, such as /dev/ttyUSB0.\n";
+    return Tr("COMn is $XDG_RUNTIME_DIR/pelidrome/COMn where the virtual board registers itself\n"
+              "(/tmp/pelidrome-UID/COMn without XDG_RUNTIME_DIR), else /dev/ttyS<n-1>.\n"
+              "A name starting with / is a device path, such as /dev/ttyUSB0.\n");
 }

@@ -1,4 +1,5 @@
 #include "cli/port_name_rule.h"
+#include "board/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // COMn as the dialog lists it, or a device name such as \\.\COM12.
@@ -7,10 +8,10 @@ bool PortNameAccepted(std::string_view name) {
 }
 
 const char* PortNameRuleText() {
-    return "COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12";
+    return Tr("COMn (COM1-COM9, as the dialog lists them) or a device name such as \\\\.\\COM12");
 }
 
 const char* PortNamesHelp() {
-    return "COMn is opened as the system names it; ports from COM10 on need the\n"
-           "device form \\\\.\\COM10.\n";
+    return Tr("COMn is opened as the system names it; ports from COM10 on need the\n"
+              "device form \\\\.\\COM10.\n");
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "board/port/port_discovery.h"
+#include "board/translation.h"
 #include "cli/commands.h"
 #include "cli/port_probe.h"
 
@@ -18,14 +19,14 @@ std::string Status(const PortFacts& f) {
     const PortDiagnosis& d = f.diagnosis;
     const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
     switch (f.kind) {
-        case PortFacts::Kind::Free: return "free: can be opened";
-        case PortFacts::Kind::Missing: return "missing" + why;
-        case PortFacts::Kind::NoAccess: return "no access for this user" + why;
-        case PortFacts::Kind::Busy: return "busy: another program has it open" + why;
-        case PortFacts::Kind::NotSerial: return "not a serial port" + why;
+        case PortFacts::Kind::Free: return Tr("free: can be opened");
+        case PortFacts::Kind::Missing: return Tr("missing") + why;
+        case PortFacts::Kind::NoAccess: return Tr("no access for this user") + why;
+        case PortFacts::Kind::Busy: return Tr("busy: another program has it open") + why;
+        case PortFacts::Kind::NotSerial: return Tr("not a serial port") + why;
         case PortFacts::Kind::Failed: break;
     }
-    return "cannot be opened" + why;
+    return Tr("cannot be opened") + why;
 }
 
 constexpr std::size_t kHoldersShown = 5;
@@ -33,16 +34,18 @@ constexpr std::size_t kHoldersShown = 5;
 std::string Holders(const std::vector<PortHolder>& holders) {
     std::string text;
     for (std::size_t i = 0; i < holders.size() && i < kHoldersShown; ++i)
-        text += (i == 0 ? "" : ", ") + holders[i].program + " (pid " + std::to_string(holders[i].pid) + ")";
-    if (holders.size() > kHoldersShown) text += " and " + std::to_string(holders.size() - kHoldersShown) + " more";
+        text += (i == 0 ? "" : Tr(", ")) + TrFormat("{0} (pid {1})", {holders[i].program, std::to_string(holders[i].pid)});
+    if (holders.size() > kHoldersShown)
+        text += TrFormat(" and {0} more", {std::to_string(holders.size() - kHoldersShown)});
     return text;
 }
 
 std::string RegistrationText(Registration r) {
     switch (r) {
-        case Registration::Live: return "virtual board: live";
-        case Registration::Stale: return "virtual board: stale, the board is gone";
-        case Registration::Mapping: return "your own link";
+        case Registration::Live: return Tr("virtual board: live");
+        case Registration::Stale: return Tr("virtual board: stale, the board is gone");
+        case Registration::Mapping: return Tr("your own link");
+        case Registration::Ignored: return Tr("not a serial device: ignored");
         case Registration::None: break;
     }
     return {};
@@ -59,21 +62,26 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
     if (f.kind == PortFacts::Kind::Busy && !d.holders.empty())
-        std::printf("    held by: %s\n", Holders(d.holders).c_str());
+        std::printf("    %s\n", TrFormat("held by: {0}", {Holders(d.holders)}).c_str());
+    if (f.kind == PortFacts::Kind::Busy && d.holders.empty() && !d.holdersKnown)
+        std::printf("    %s\n", Tr("held by: another program"));
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
-    if (!d.fix.empty() && worthFixing) std::printf("    fix: %s\n", d.fix.c_str());
+    if (!d.fix.empty() && worthFixing) std::printf("    %s\n", TrFormat("fix: {0}", {d.fix}).c_str());
     if (named && f.kind == PortFacts::Kind::Missing && !d.available.empty()) {
         std::string here;
-        for (const std::string& p : d.available) here += (here.empty() ? "" : ", ") + p;
-        std::printf("    ports here: %s\n", here.c_str());
+        for (const std::string& p : d.available) here += (here.empty() ? "" : Tr(", ")) + p;
+        std::printf("    %s\n", TrFormat("ports here: {0}", {here}).c_str());
     }
-    if (!d.latency.text.empty()) std::printf("    latency: %s\n", d.latency.text.c_str());
-    if (!d.latency.fix.empty()) std::printf("    to lower it: %s\n", d.latency.fix.c_str());
+    if (!d.latency.text.empty()) std::printf("    %s\n", TrFormat("latency: {0}", {d.latency.text}).c_str());
+    if (!d.latency.fix.empty()) std::printf("    %s\n", TrFormat("to lower it: {0}", {d.latency.fix}).c_str());
     // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
     if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
-        std::printf("    fix: the virtual board registered as %s is no longer running: start pelidrome-board again\n",
-                    name.c_str());
+        std::printf("    %s\n",
+                    TrFormat("fix: the virtual board registered as {0} is no longer running: start pelidrome-board "
+                             "again",
+                             {name})
+                        .c_str());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "sim/fault_spec.h"
+#include "board/translation.h"
 
 #include <charconv>
 
@@ -27,11 +28,11 @@ bool HexByte(std::string_view text, std::uint8_t* value) {
 
 std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     auto fail = [&](std::string why) -> std::optional<Fault> {
-        if (error) *error = "fault \"" + std::string(text) + "\": " + why;
+        if (error) *error = TrFormat("fault \"{0}\": {1}", {text, why});
         return std::nullopt;
     };
     const auto at = text.find('@');
-    if (at == std::string_view::npos) return fail("expected KIND@BYTE");
+    if (at == std::string_view::npos) return fail(Tr("expected KIND@BYTE"));
     const std::string_view kind = text.substr(0, at);
     std::string_view rest = text.substr(at + 1);
     const auto cut = rest.find_first_of("x:=");
@@ -40,11 +41,11 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     const std::string_view arg = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
 
     Fault f{};
-    if (!Number(index, &f.atByte)) return fail("byte index must be a number");
+    if (!Number(index, &f.atByte)) return fail(Tr("byte index must be a number"));
     auto noArgument = [&] { return sep == '\0'; };
 
     if (kind == "silence" || kind == "reject" || kind == "shortadc" || kind == "hangup") {
-        if (!noArgument()) return fail("takes no argument");
+        if (!noArgument()) return fail(Tr("takes no argument"));
         f.kind = kind == "silence"  ? Fault::Kind::Silence
                  : kind == "reject" ? Fault::Kind::Reject
                  : kind == "hangup" ? Fault::Kind::HangUp
@@ -52,39 +53,39 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     } else if (kind == "repeat") {
         f.kind = Fault::Kind::Repeat;
         if (sep == 'x') {
-            if (!Number(arg, &f.count) || f.count < 1) return fail("count must be a number from 1");
+            if (!Number(arg, &f.count) || f.count < 1) return fail(Tr("count must be a number from 1"));
         } else if (!noArgument()) {
-            return fail("expected repeat@N or repeat@NxCOUNT");
+            return fail(Tr("expected repeat@N or repeat@NxCOUNT"));
         }
     } else if (kind == "garbage") {
         f.kind = Fault::Kind::Garbage;
         if (sep == '=') {
-            if (!HexByte(arg, &f.value)) return fail("value must be a hex byte");
+            if (!HexByte(arg, &f.value)) return fail(Tr("value must be a hex byte"));
         } else if (!noArgument()) {
-            return fail("expected garbage@N=HH");
+            return fail(Tr("expected garbage@N=HH"));
         }
     } else if (kind == "late") {
         f.kind = Fault::Kind::LateReply;
         std::string_view ms = arg;
         if (ms.size() > 2 && ms.substr(ms.size() - 2) == "ms") ms.remove_suffix(2);
         long long v = 0;
-        if (sep != ':' || !Number(ms, &v) || v < 0) return fail("expected late@N:MILLISECONDS");
+        if (sep != ':' || !Number(ms, &v) || v < 0) return fail(Tr("expected late@N:MILLISECONDS"));
         if (v > kLongestDelayMs)
-            return fail("delay must be at most " + std::to_string(kLongestDelayMs) + " ms (one hour)");
+            return fail(TrFormat("delay must be at most {0} ms (one hour)", {std::to_string(kLongestDelayMs)}));
         f.delay = std::chrono::milliseconds(v);
     } else if (kind == "unasked") {
         f.kind = Fault::Kind::Unasked;
-        if (sep != '=' || arg.empty()) return fail("expected unasked@N=HH[,HH...]");
+        if (sep != '=' || arg.empty()) return fail(Tr("expected unasked@N=HH[,HH...]"));
         for (std::string_view list = arg;;) {
             const auto comma = list.find(',');
             std::uint8_t b = 0;
-            if (!HexByte(list.substr(0, comma), &b)) return fail("bytes must be hex, separated by commas");
+            if (!HexByte(list.substr(0, comma), &b)) return fail(Tr("bytes must be hex, separated by commas"));
             f.bytes.push_back(b);
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
         }
     } else {
-        return fail("unknown kind \"" + std::string(kind) + "\"");
+        return fail(TrFormat("unknown kind \"{0}\"", {kind}));
     }
     return f;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "board/port/port_names_posix.h"
+#include "board/translation.h"
 #include "res/version.h"
 #include "sim/board_model.h"
 #include "sim/fault_spec.h"
@@ -43,6 +44,7 @@ void OnSignal(int signo) {
 }
 
 constexpr const char* kUsage =
+<<<<<<< HEAD
     "Usage: pelidrome-board [OPTION]...\n"
     "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
     "\n"
@@ -74,6 +76,36 @@ constexpr const char* kUsage =
     "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
     "  hangup@N           close the line on byte N\n"
     "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n";
+=======
+    TrMark(
+        "Usage: pelidrome-board [OPTION]...\n"
+        "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
+        "\n"
+        "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
+        "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
+        "  --pace             answer no faster than the configured speed's wire time\n"
+        "  --reply-latency MS hold every reply MS milliseconds, 0 to 1000, as a USB adapter's\n"
+        "                     latency timer does (FTDI's default: 16)\n"
+        "  --trace            print every byte in both directions with its time\n"
+        "  --fault FAULT      script a fault for one received byte (repeatable)\n"
+        "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
+        "  --headless         no window: report changes on standard output\n"
+        "  --geometry WxH+X+Y outer size and place of the board window (either half optional)\n"
+        "  --help             show this text\n"
+        "  --version          show the version\n"
+        "\n"
+        "Headless, a line \"t C\" on standard input sets the temperature.\n"
+        "\n"
+        "Faults (N = received byte, counted from 0, re-sends included; hex bytes):\n"
+        "  silence@N          no reply to byte N or any later one\n"
+        "  reject@N           reply F1, byte not executed\n"
+        "  repeat@N[xK]       reply FE to byte N and the K-1 after it\n"
+        "  garbage@N[=HH]     reply HH (default 00), byte not executed\n"
+        "  late@N:MS[ms]      the normal reply, MS milliseconds later (up to an hour)\n"
+        "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
+        "  hangup@N           close the line on byte N\n"
+        "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n");
+>>>>>>> main
 
 struct Args {
     int port = 0;
@@ -90,11 +122,13 @@ struct Args {
 // Far more than a command needs; a longer line is refused, not buffered.
 constexpr std::size_t kMaxInputLine = 1024;
 
-const std::string kTemperatureRange = "the thermistor and the ADC carry " + FormatCelsius(sim::kLowestTemperature) +
-                                      " to " + FormatCelsius(sim::kHighestTemperature) + " °C only";
+std::string TemperatureRange() {
+    return TrFormat("the thermistor and the ADC carry {0} to {1} °C only",
+                    {FormatCelsius(sim::kLowestTemperature), FormatCelsius(sim::kHighestTemperature)});
+}
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr, "pelidrome-board: %s\n\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "pelidrome-board: %s\n\n%s", problem.c_str(), Tr(kUsage));
     std::exit(2);
 }
 
@@ -108,11 +142,11 @@ Args Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
+            if (i + 1 >= argc) Usage(TrFormat("{0} needs a value", {arg}));
             return argv[++i];
         };
         if (arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Tr(kUsage), stdout);
             std::exit(0);
         } else if (arg == "--version") {
             std::puts("pelidrome-board " PELIDROME_VERSION_STRING);
@@ -120,13 +154,13 @@ Args Parse(int argc, char** argv) {
         } else if (arg == "--port") {
             const auto v = value();
             a.port = PortNumber(v);
-            if (a.port == 0) Usage("--port wants COMn with n from 1, not \"" + std::string(v) + "\"");
+            if (a.port == 0) Usage(TrFormat("--port wants COMn with n from 1, not \"{0}\"", {v}));
         } else if (arg == "--temperature") {
             const std::string v(value());
             char* end = nullptr;
             a.options.temperature = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0') Usage("--temperature wants a number, not \"" + v + "\"");
-            if (!sim::TemperatureInRange(a.options.temperature)) Usage("--temperature " + v + ": " + kTemperatureRange);
+            if (v.empty() || *end != '\0') Usage(TrFormat("--temperature wants a number, not \"{0}\"", {v}));
+            if (!sim::TemperatureInRange(a.options.temperature)) Usage("--temperature " + v + ": " + TemperatureRange());
         } else if (arg == "--pace") {
             a.options.pacing = true;
         } else if (arg == "--reply-latency") {
@@ -134,7 +168,7 @@ Args Parse(int argc, char** argv) {
             char* end = nullptr;
             const long ms = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || ms < 0 || ms > 1000)
-                Usage("--reply-latency wants milliseconds from 0 to 1000, not \"" + v + "\"");
+                Usage(TrFormat("--reply-latency wants milliseconds from 0 to 1000, not \"{0}\"", {v}));
             a.options.replyLatency = std::chrono::milliseconds(ms);
         } else if (arg == "--trace") {
             a.trace = true;
@@ -146,7 +180,7 @@ Args Parse(int argc, char** argv) {
         } else if (arg == "--mode") {
             const auto v = value();
             auto m = sim::ParseMode(v);
-            if (!m) Usage("--mode wants normal, silent, reject or repeat, not \"" + std::string(v) + "\"");
+            if (!m) Usage(TrFormat("--mode wants normal, silent, reject or repeat, not \"{0}\"", {v}));
             a.mode = *m;
         } else if (arg == "--listen") {
             const auto v = value();
@@ -159,9 +193,9 @@ Args Parse(int argc, char** argv) {
         } else if (arg == "--geometry") {
             const auto v = value();
             a.geometry = sim::ParseGeometry(v);
-            if (!a.geometry) Usage("--geometry wants WIDTHxHEIGHT, +X+Y or both, not \"" + std::string(v) + "\"");
+            if (!a.geometry) Usage(TrFormat("--geometry wants WIDTHxHEIGHT, +X+Y or both, not \"{0}\"", {v}));
         } else {
-            Usage("unknown option \"" + std::string(arg) + "\"");
+            Usage(TrFormat("unknown option \"{0}\"", {arg}));
         }
     }
     if (a.raw && !a.listen) Usage("--raw goes with --listen");
@@ -202,26 +236,30 @@ void Command(sim::VirtualBoard& board, const std::string& line) {
         if (sim::TemperatureInRange(celsius))
             board.SetTemperature(celsius);
         else
-            std::fprintf(stderr, "pelidrome-board: temperature %s refused, not set: %s\n", typed,
-                         kTemperatureRange.c_str());
+            std::fprintf(stderr, "pelidrome-board: %s\n",
+                         TrFormat("temperature {0} refused, not set: {1}", {typed, TemperatureRange()}).c_str());
     } else if (line.find_first_not_of(" \t\r") != std::string::npos)
-        std::fprintf(stderr, "pelidrome-board: unknown command \"%s\" (t C sets the temperature)\n", line.c_str());
+        std::fprintf(stderr, "pelidrome-board: %s\n",
+                     TrFormat("unknown command \"{0}\" (t C sets the temperature)", {line}).c_str());
 }
 
 // False once standard output is gone, after saying so where it still can.
 bool Flushed() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::fprintf(stderr, "pelidrome-board: standard output closed (%s), stopping\n", std::strerror(errno));
+    std::fprintf(stderr, "pelidrome-board: %s\n",
+                 TrFormat("standard output closed ({0}), stopping", {std::strerror(errno)}).c_str());
     return false;
 }
 
 void RefuseLongLine() {
-    std::fprintf(stderr, "pelidrome-board: input line longer than %zu bytes ignored\n", kMaxInputLine);
+    std::fprintf(stderr, "pelidrome-board: %s\n",
+                 TrFormat("input line longer than {0} bytes ignored", {std::to_string(kMaxInputLine)}).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    InitTranslations();
     const Args args = Parse(argc, argv);
     const auto start = std::chrono::steady_clock::now();
 
@@ -231,14 +269,16 @@ int main(int argc, char** argv) {
     if (windowed) {
         std::string why;
         if (!sim::OpenBoardDisplay(&why)) {
-            std::fprintf(stderr, "pelidrome-board: %s for the board window; use --headless to run without it\n",
-                         why.c_str());
+            std::fprintf(stderr, "pelidrome-board: %s\n",
+                         TrFormat("{0} for the board window; use --headless to run without it", {why}).c_str());
             return 1;
         }
         std::string screens;
         if (args.geometry && !sim::PlaceOnSomeScreen(*args.geometry, &screens)) {
-            std::fprintf(stderr, "pelidrome-board: --geometry +%d+%d places the window off every screen (%s)\n",
-                         *args.geometry->x, *args.geometry->y, screens.c_str());
+            std::fprintf(stderr, "pelidrome-board: %s\n",
+                         TrFormat("--geometry +{0}+{1} places the window off every screen ({2})",
+                                  {std::to_string(*args.geometry->x), std::to_string(*args.geometry->y), screens})
+                             .c_str());
             return 2;
         }
     }
@@ -268,7 +308,8 @@ int main(int argc, char** argv) {
 
     auto board = sim::VirtualBoard::Create(args.options);
     if (!board) {
-        std::fprintf(stderr, "pelidrome-board: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "pelidrome-board: %s\n",
+                     TrFormat("cannot create a pseudo-terminal: {0}", {std::strerror(errno)}).c_str());
         return 1;
     }
     board->SetMode(args.mode);
@@ -297,14 +338,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelidrome-board: %s\n", error.c_str());
         return 1;
     }
-    std::printf("Virtual board on %s (%s)\n", name->c_str(), board->SlavePath().c_str());
+    std::printf("%s\n", TrFormat("Virtual board on {0} ({1})", {*name, board->SlavePath()}).c_str());
     if (windowed) {
         std::fflush(stdout);
         sim::WhenDisplayLost([&board] { board->Unregister(); });
         const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
         server.reset();
         board.reset();  // removes the registration
-        std::printf("Virtual board stopped\n");
+        std::printf("%s\n", Tr("Virtual board stopped"));
         return status == 0 ? 0 : 1;
     }
     sim::BoardState shown = board->State();
@@ -354,10 +395,13 @@ int main(int argc, char** argv) {
         if (args.trace) PrintTrace(entries, start);
         for (const sim::LineEvent& e : events) {
             if (e.kind == sim::LineEvent::Kind::ExclusiveReleased)
-                std::printf("%s: the program left the port locked (exclusive); unlocked so that it opens again\n",
-                            name->c_str());
+                std::printf("%s\n",
+                            TrFormat("{0}: the program left the port locked (exclusive); unlocked so that it opens "
+                                     "again",
+                                     {*name})
+                                .c_str());
             if (e.kind == sim::LineEvent::Kind::Unplugged)
-                std::printf("%s: the line hung up; %s is no longer registered\n", name->c_str(), name->c_str());
+                std::printf("%s\n", TrFormat("{0}: the line hung up; {0} is no longer registered", {*name}).c_str());
         }
         const sim::BoardState now = board->State();
         if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);
@@ -367,6 +411,6 @@ int main(int argc, char** argv) {
     }
     server.reset();
     board.reset();  // removes the registration
-    std::printf("Virtual board stopped\n");
+    std::printf("%s\n", Tr("Virtual board stopped"));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "board/port/port_names_posix.h"
+#include "board/translation.h"
 
 namespace sim {
 namespace {
@@ -33,10 +34,10 @@ bool SameFile(int fd, const std::string& path) {
 std::string NotALockFile(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "a directory";
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    return "not a regular file";
+    if (S_ISLNK(st.st_mode)) return Tr("a symbolic link");
+    if (S_ISDIR(st.st_mode)) return Tr("a directory");
+    if (S_ISFIFO(st.st_mode)) return Tr("a FIFO");
+    return Tr("not a regular file");
 }
 
 // Takes COMn's lock. The fd, or -1 with errno (EEXIST when a live board
@@ -79,7 +80,8 @@ bool WriteAll(int fd, const std::string& text) {
 // Claims entry for target. The lock fd, or -1 with errno (EEXIST when taken).
 int ClaimEntry(const std::string& entry, const std::string& target) {
     const RegistrationState before = EntryRegistrationState(entry);
-    if (before == RegistrationState::Live || before == RegistrationState::Mapping) {
+    if (before == RegistrationState::Live || before == RegistrationState::Mapping ||
+        before == RegistrationState::Foreign) {
         errno = EEXIST;
         return -1;
     }
@@ -113,12 +115,12 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    if (n < 0) return fail("invalid port number " + std::to_string(n));
+    if (n < 0) return fail(TrFormat("invalid port number {0}", {std::to_string(n)}));
     const std::string dir = UserPortDirectory();
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return fail("cannot create port directory " + dir + ": " + std::strerror(errno));
+        return fail(TrFormat("cannot create port directory {0}: {1}", {dir, std::strerror(errno)}));
     if (!PortDirectoryTrusted(dir))
-        return fail("port directory " + dir + " is not a directory of yours closed to others (mode 0700)");
+        return fail(TrFormat("port directory {0} is not a directory of yours closed to others (mode 0700)", {dir}));
     const int first = n == 0 ? 1 : n;
     const int last = n == 0 ? kHighestAutomatic : n;
     for (int i = first; i <= last; ++i) {
@@ -126,19 +128,20 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
         const std::string entry = dir + "/" + com;
         const int fd = ClaimEntry(entry, target);
         if (fd >= 0) return PortRegistration(com, entry, target, fd);
-        if (errno != EEXIST) return fail("cannot create " + entry + ": " + std::strerror(errno));
+        if (errno != EEXIST) return fail(TrFormat("cannot create {0}: {1}", {entry, std::strerror(errno)}));
         if (n != 0) {
             const std::string lockPath = RegistrationLockPath(entry);
             const std::string what = NotALockFile(lockPath);
             if (!what.empty())
-                return fail(com + " cannot be registered: " + lockPath + " is " + what +
-                            ", not a lock file (remove it)");
+                return fail(TrFormat("{0} cannot be registered: {1} is {2}, not a lock file (remove it)",
+                                     {com, lockPath, what}));
             const std::string to = LinkTarget(entry);
-            return fail(com + " is taken" + (to.empty() ? std::string() : " (" + entry + " -> " + to + ")"));
+            return fail(to.empty() ? TrFormat("{0} is taken", {com}) : TrFormat("{0} is taken ({1} -> {2})", {com, entry, to}));
         }
     }
-    return fail("COM1 to COM" + std::to_string(kHighestAutomatic) + " are all taken in " + dir +
-                ": stop one, or ask for COM10 or higher, which the program lists after its nine");
+    return fail(TrFormat("COM1 to COM{0} are all taken in {1}: stop one, or ask for COM10 or higher, which the program "
+                         "lists after its nine",
+                         {std::to_string(kHighestAutomatic), dir}));
 }
 
 PortRegistration::PortRegistration(std::string name, std::string entry, std::string target, int lockFd)

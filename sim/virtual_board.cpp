@@ -25,6 +25,7 @@
 #include "sim/open_watch.h"
 #include "sim/port_registration.h"
 #include "sim/wire_pacing.h"
+#include "board/translation.h"
 
 namespace sim {
 
@@ -396,7 +397,7 @@ bool VirtualBoard::PlugIn(std::string* error) {
     Impl& d = *impl_;
     if (d.master >= 0) return true;
     if (!d.OpenLine()) {
-        if (error) *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        if (error) *error = TrFormat("cannot create a pseudo-terminal: {0}", {std::strerror(errno)});
         return false;
     }
     d.AddLineEvent(LineEvent::Kind::PluggedIn, Clock::now());

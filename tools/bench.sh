@@ -11,3 +11,4 @@ cmake --build --preset bench
 step "running the benchmarks"
 build/bench/bench/link_bench "$@"
 build/bench/bench/cli_bench "$@"
+build/bench/bench/holder_bench

@@ -14,6 +14,7 @@ enum class Registration {
     Live,     // a running virtual board's
     Stale,    // a virtual board's that is gone: the name is not followed
     Mapping,  // the user's own link to a device
+    Ignored,  // an entry that is no link to a serial device: not followed
 };
 
 struct PortHolder {
@@ -29,16 +30,19 @@ struct PortDiagnosis {
     bool mayOpen = false;  // this user's rights allow read and write
     bool busy = false;
     std::vector<PortHolder> holders;  // as far as the system tells this user
+    bool holdersKnown = true;         // false: the search ran out of time first
     Registration registration = Registration::None;
     int error = 0;                       // the system's error code, 0 when none
     std::string reason;                  // the system's words for it
     std::string fix;                     // what to do, "" when there is nothing to suggest
     std::vector<std::string> available;  // the ports that do exist, when this one does not
     PortLatency latency;                 // what its driver holds a reply for, where that shows
+    std::string advice;                  // cause and fix in a sentence or two, for a message box
 };
 
 // Looks at the port behind name. openError is PortLastError() of a failed
-// open (it decides the reason), or 0 to look without having tried.
+// open (it decides the reason), or 0 to look without having tried. Holders
+// are searched for only when the open said busy, and only for a moment.
 PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
 
 // One line, no line break:
@@ -51,5 +55,8 @@ std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
 // on Windows.
 void WriteDiagnosticLine(const std::string& line);
 
-// A failed open explained on the diagnostic output.
-void ReportOpenFailure(std::string_view name, int openError);
+// The system's words for an error number of PortLastError().
+std::string SystemErrorReason(int error);
+
+// A failed open explained on the diagnostic output; returns the diagnosis.
+PortDiagnosis ReportOpenFailure(std::string_view name, int openError);

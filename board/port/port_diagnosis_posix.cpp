@@ -15,13 +15,15 @@
 #include "board/port/port_discovery.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
+#include "board/translation.h"
 
 namespace {
 
-constexpr const char* kModemManagerFix =
-    "ModemManager probes new serial adapters and holds them meanwhile: tell it to leave this one alone "
-    "with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\" (README, Real hardware), or stop it "
-    "(systemctl stop ModemManager)";
+std::string ModemManagerFix() {
+    return Tr("ModemManager probes new serial adapters and holds them meanwhile: tell it to leave this one alone "
+              "with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\" (README, Real hardware), or stop it "
+              "(systemctl stop ModemManager)");
+}
 
 std::string RealPath(const std::string& path) {
     std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
@@ -57,29 +59,54 @@ bool ListedInGroup(const group& g, const std::string& user) {
     return false;
 }
 
-std::string PermissionFix(const std::string& device) {
+// The fix for the diagnostic line and the box's words for it.
+struct Fix {
+    std::string line, advice;
+};
+
+Fix PermissionFix(const std::string& device) {
+    const Fix none{{}, TrFormat("You may not open {0}.", {device})};
     struct stat st {};
-    if (stat(device.c_str(), &st) != 0) return {};
+    if (stat(device.c_str(), &st) != 0) return none;
     const group* g = getgrgid(st.st_gid);
-    if (g == nullptr || (st.st_mode & S_IRWXG) != (S_IRGRP | S_IWGRP)) return {};
+    if (g == nullptr || (st.st_mode & S_IRWXG) != (S_IRGRP | S_IWGRP)) return none;
     const std::string name = g->gr_name;
     const std::string user = UserName();
-    if (ProcessHasGroup(st.st_gid)) return {};
+    if (ProcessHasGroup(st.st_gid)) return none;
     if (ListedInGroup(*g, user)) {
-        return user + " is in group " + name + " since this login began: log out and in again (a new login is needed)";
+        return {TrFormat("{0} is in group {1} since this login began: log out and in again (a new login is needed)",
+                         {user, name}),
+                TrFormat("{0} is open to group {1}, which you joined after this login began. Log out and in again.",
+                         {device, name})};
     }
-    return device + " is open to group " + name + ": sudo usermod -aG " + name + " " + user +
-           ", then log out and in again (a new login is needed)";
+    const std::string command = "sudo usermod -aG " + name + " " + user;
+    return {TrFormat("{0} is open to group {1}: {2}, then log out and in again (a new login is needed)",
+                     {device, name, command}),
+            TrFormat("{0} is open to group {1} only. Join it with \"{2}\", then log out and in again.",
+                     {device, name, command})};
 }
 
-std::string BusyFix(const ProcessScan& scan) {
+Fix BusyFix(const std::string& name, const ProcessScan& scan) {
     for (const PortHolder& h : scan.holders) {
-        if (h.program == "ModemManager") return kModemManagerFix;
+        if (h.program == "ModemManager")
+            return {ModemManagerFix(),
+                    TrFormat("{0} is held by ModemManager (pid {1}), which probes new adapters. Tell it to leave "
+                             "this one alone (README, Real hardware), or stop it.",
+                             {name, std::to_string(h.pid)})};
     }
-    if (!scan.holders.empty()) return "close that program or choose another port";
+    if (!scan.holders.empty()) {
+        const PortHolder& h = scan.holders.front();
+        return {Tr("close that program or choose another port"),
+                TrFormat("{0} is in use by {1} (pid {2}). Close that program or choose another port.",
+                         {name, h.program, std::to_string(h.pid)})};
+    }
+    const std::string advice =
+        TrFormat("{0} is in use by another program. Close it or choose another port.", {name});
+    if (!scan.complete) return {Tr("close that program or choose another port"), advice};
     if (scan.modemManagerRunning)
-        return "the system does not say which program holds it; " + std::string(kModemManagerFix);
-    return "another program has it open; the system does not say which to this user (as root: fuser -v DEVICE)";
+        return {TrFormat("the system does not say which program holds it; {0}", {ModemManagerFix()}), advice};
+    return {Tr("another program has it open; the system does not say which to this user (as root: fuser -v DEVICE)"),
+            advice};
 }
 
 // A device present to point a COMn at: a stable name where udev gave one,
@@ -93,18 +120,23 @@ std::string DeviceToPointAt() {
     return any;
 }
 
-std::string MissingFix(std::string_view name, const PortDiagnosis& d) {
-    if (ComPortNumber(name) == 0) return {};
+Fix MissingFix(std::string_view name, const PortDiagnosis& d) {
+    const std::string n(name);
+    if (ComPortNumber(name) == 0) return {{}, TrFormat("{0} does not exist.", {n})};
     if (d.registration == Registration::Mapping || d.registration == Registration::Live) {
-        return "plug in the adapter " + std::string(name) + " points at, or point it elsewhere";
+        return {TrFormat("plug in the adapter {0} points at, or point it elsewhere", {n}),
+                TrFormat("The adapter {0} points at is not plugged in. Plug it in, or point {0} elsewhere.", {n})};
     }
     const std::string device = DeviceToPointAt();
-    const std::string entry = UserPortDirectory() + "/" + std::string(name);
+    const std::string entry = UserPortDirectory() + "/" + n;
     if (device.empty())
-        return "no serial device is present: plug the adapter in, then choose it from the list (or point " +
-               std::string(name) + " at it: ln -s DEVICE " + entry + ", directory mode 0700)";
-    return "choose the adapter from the list, or point " + std::string(name) + " at it: ln -s " + device + " " + entry +
-           " (directory mode 0700)";
+        return {TrFormat("no serial device is present: plug the adapter in, then choose it from the list (or point {0} "
+                         "at it: ln -s DEVICE {1}, directory mode 0700)",
+                         {n, entry}),
+                {}};
+    return {TrFormat("choose the adapter from the list, or point {0} at it: ln -s {1} {2} (directory mode 0700)",
+                     {n, device, entry}),
+            {}};
 }
 
 Registration RegistrationOf(std::string_view name) {
@@ -112,14 +144,27 @@ Registration RegistrationOf(std::string_view name) {
         case RegistrationState::Live: return Registration::Live;
         case RegistrationState::Stale: return Registration::Stale;
         case RegistrationState::Mapping: return Registration::Mapping;
+        case RegistrationState::Foreign: return Registration::Ignored;
         case RegistrationState::Absent: break;
     }
     return Registration::None;
 }
 
-std::string StaleFix(std::string_view name) {
-    return "the virtual board registered as " + std::string(name) + " is no longer running (its entry in " +
-           UserPortDirectory() + " is ignored): start pelidrome-board again";
+// An entry the name does not follow; what the name reaches instead is the
+// other half of the story.
+Fix EntryFix(std::string_view name, Registration registration) {
+    const std::string n(name), dir = UserPortDirectory();
+    if (registration == Registration::Stale)
+        return {TrFormat("the virtual board registered as {0} is no longer running (its entry in {1} is ignored): "
+                         "start pelidrome-board again",
+                         {n, dir}),
+                TrFormat("The virtual board registered as {0} is no longer running. Start pelidrome-board again.", {n})};
+    return {TrFormat("{0} in {1} is not a link to a serial device and is ignored: remove it, or point it at the "
+                     "adapter: ln -sfn /dev/serial/by-id/NAME {1}/{0}",
+                     {n, dir}),
+            TrFormat("{0} in {1} is not a link to a serial device and is ignored. Remove it, or point it at the "
+                     "adapter.",
+                     {n, dir})};
 }
 
 std::vector<std::string> AvailablePorts() {
@@ -136,6 +181,25 @@ std::vector<std::string> AvailablePorts() {
     return ports;
 }
 
+// TRANSLATORS: two sentences of a message box, one after the other.
+std::string Sentences(const std::string& first, const std::string& second) {
+    return TrFormat("{0} {1}", {first, second});
+}
+
+std::string MissingAdvice(const PortDiagnosis& d, const std::string& own) {
+    const std::string text = own.empty() ? TrFormat("{0} ({1}) does not exist.", {d.name, d.resolved}) : own;
+    if (d.available.empty())
+        return Sentences(text, Tr("No serial port was found: plug in the adapter, or start pelidrome-board."));
+    std::string list;
+    for (const std::string& p : d.available) list += (list.empty() ? "" : Tr(", ")) + p;
+    return Sentences(text, TrFormat("Ports here: {0}.", {list}));
+}
+
+void Append(std::string& text, const std::string& more, const char* separator) {
+    if (more.empty()) return;
+    text += (text.empty() ? "" : separator) + more;
+}
+
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
@@ -148,34 +212,60 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     d.exists = stat(d.resolved.c_str(), &st) == 0;
     d.device = d.exists ? RealPath(d.resolved) : LinkTarget(d.resolved);
     d.mayOpen = d.exists && access(d.resolved.c_str(), R_OK | W_OK) == 0;
-    const ProcessScan scan = d.exists ? ScanProcesses(d.device) : ProcessScan{};
+    // Who holds it matters only when the open said busy; anything else
+    // (a file that is no terminal, say) is open in many places for good reason.
+    const ProcessScan scan = openError == EBUSY && d.exists ? ScanProcesses(d.device) : ProcessScan{};
     d.holders = scan.holders;
-    d.busy = openError == EBUSY || !d.holders.empty();
+    d.holdersKnown = scan.complete;
+    d.busy = openError == EBUSY;
 
     if (d.exists) d.latency = LookAtLatency(d.device);
 
     d.error = openError;
-    if (d.error == 0) d.error = !d.exists ? ENOENT : !d.mayOpen ? EACCES : d.busy ? EBUSY : 0;
+    if (d.error == 0) d.error = !d.exists ? ENOENT : !d.mayOpen ? EACCES : 0;
     if (d.error != 0) d.reason = std::strerror(d.error);
 
+    Fix fix;
     switch (d.error) {
         case ENOENT:
         case ENXIO:
         case ENODEV:
             if (!d.exists) d.available = AvailablePorts();
-            d.fix = d.registration == Registration::Stale ? StaleFix(name) : MissingFix(name, d);
+            fix = MissingFix(name, d);
+            if (!d.exists) fix.advice = MissingAdvice(d, fix.advice);
             break;
         case EACCES:
-        case EPERM: d.fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
-        case EBUSY: d.fix = BusyFix(scan); break;
+        case EPERM: fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
+        case EBUSY: fix = BusyFix(d.name, scan); break;
         case EIO:
             if (d.device.rfind("/dev/ttyS", 0) == 0)
-                d.fix = "no serial hardware answers at " + d.device + "; choose the adapter's own port";
+                fix = {TrFormat("no serial hardware answers at {0}; choose the adapter's own port", {d.device}),
+                       TrFormat("No serial hardware answers at {0}. Choose the adapter's own port.", {d.device})};
             break;
-        case ENOTTY: d.fix = d.resolved + " is not a serial port"; break;
+        case ENOTTY:
+            fix = {TrFormat("{0} is not a serial port", {d.resolved}),
+                   TrFormat("{0} is not a serial port. Choose a port from the list.", {d.resolved})};
+            break;
         default: break;
     }
+    // A registration the name did not follow is why it reached something else.
+    if (d.registration == Registration::Stale || d.registration == Registration::Ignored) {
+        const Fix entry = EntryFix(name, d.registration);
+        if (d.error == 0 || !d.exists) {
+            fix.line = entry.line;  // pointing the name elsewhere would only repeat it
+            fix.advice = entry.advice;
+        } else {
+            Append(fix.line, entry.line, "; ");
+            // The entry comes first in the box: it is what the user meant to reach.
+            fix.advice = entry.advice;
+        }
+    }
+    d.fix = fix.line;
+    d.advice = fix.advice;
+    if (d.advice.empty() && d.error != 0) d.advice = TrFormat("{0}: {1}.", {d.resolved, d.reason});
     return d;
 }
 
 void WriteDiagnosticLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+std::string SystemErrorReason(int error) { return error != 0 ? std::strerror(error) : std::string(); }

@@ -5,6 +5,7 @@
 
 #include "board/port/port_diagnosis.h"
 #include "board/port/port_names_win32.h"
+#include "board/translation.h"
 
 namespace {
 
@@ -45,18 +46,24 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
         case ERROR_PATH_NOT_FOUND:
             d.exists = false;
             for (const SerialCommEntry& entry : known) d.available.push_back(entry.port);
-            d.fix = "plug the adapter in and choose its COM port from the list";
+            d.fix = Tr("plug the adapter in and choose its COM port from the list");
+            d.advice = TrFormat("{0} does not exist. Plug the adapter in and choose its COM port from the list.",
+                                {d.name});
             break;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             // A serial port opens for one program at a time.
             d.busy = true;
-            d.fix = "another program has the port open: close it (Windows does not say which)";
+            d.fix = Tr("another program has the port open: close it (Windows does not say which)");
+            d.advice = TrFormat("{0} is in use by another program. Close it or choose another port.", {d.name});
             break;
         default: break;
     }
+    if (d.advice.empty() && d.error != 0) d.advice = TrFormat("{0}: {1}.", {d.name, d.reason});
     return d;
 }
+
+std::string SystemErrorReason(int error) { return error != 0 ? SystemMessage(static_cast<DWORD>(error)) : std::string(); }
 
 void WriteDiagnosticLine(const std::string& line) {
     const std::string text = line + "\r\n";

@@ -1,5 +1,7 @@
 #pragma once
-// Which processes have a device open, as far as this user may look.
+// Which processes have a device open, as far as this user may look, within
+// a time budget: the answer is shown every time an open fails.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,11 @@
 
 struct ProcessScan {
     std::vector<PortHolder> holders;   // processes with device open
+    bool complete = true;              // false: the budget ran out before every process was seen
     bool modemManagerRunning = false;  // it probes new adapters and holds them meanwhile
 };
 
-ProcessScan ScanProcesses(const std::string& device);
+constexpr std::chrono::milliseconds kHolderSearchBudget{100};
+
+// device is the node's path with links resolved (what /proc/<pid>/fd links name).
+ProcessScan ScanProcesses(const std::string& device, std::chrono::milliseconds budget = kHolderSearchBudget);

@@ -1,9 +1,12 @@
 // /proc/locks names who holds an exclusive lock on the device (as the
 // program itself takes one); /proc/<pid>/fd links name every open file,
-// another user's closed to us unless we are root.
+// another user's closed to us unless we are root. A descriptor is never
+// followed (stat on it would reach its file system, and a stalled network
+// or FUSE mount sleeps uninterruptibly): the link's text is compared.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include "board/port/port_holders.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool IsNumber(const char* s) {
     if (*s == '\0') return false;
@@ -30,15 +35,19 @@ std::string CommandName(const std::string& procDir) {
     return name;
 }
 
-bool HoldsDevice(const std::string& procDir, dev_t device) {
+std::string LinkText(const std::string& link) {
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+    return n <= 0 || n == sizeof buf ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+bool HoldsDevice(const std::string& procDir, const std::string& device) {
     DIR* fds = opendir((procDir + "/fd").c_str());
     if (fds == nullptr) return false;
     bool holds = false;
     while (dirent* e = readdir(fds)) {
         if (!IsNumber(e->d_name)) continue;
-        struct stat st {};
-        const std::string link = procDir + "/fd/" + e->d_name;
-        if (stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+        if (LinkText(procDir + "/fd/" + e->d_name) == device) {
             holds = true;
             break;
         }
@@ -65,31 +74,37 @@ std::set<long> FlockHolders(const struct stat& node) {
     return pids;
 }
 
+bool ModemManagerRunning(const std::string& procDir) { return CommandName(procDir) == "ModemManager"; }
+
 }  // namespace
 
-ProcessScan ScanProcesses(const std::string& device) {
+ProcessScan ScanProcesses(const std::string& device, std::chrono::milliseconds budget) {
     ProcessScan scan;
+    const Clock::time_point deadline = Clock::now() + budget;
+    // The device node itself, not a descriptor: the path the open just used.
     struct stat target {};
     const bool haveDevice = !device.empty() && stat(device.c_str(), &target) == 0 && S_ISCHR(target.st_mode);
+    // The lock holders are the ones in the way (a virtual board keeps its
+    // own pty open, and is not), and cost one small file to find.
+    if (haveDevice) {
+        for (long pid : FlockHolders(target)) {
+            const std::string name = CommandName("/proc/" + std::to_string(pid));
+            if (!name.empty()) scan.holders.push_back({pid, name});
+        }
+    }
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return scan;
+    const bool lookAtDescriptors = haveDevice && scan.holders.empty();
     while (dirent* e = readdir(proc)) {
         if (!IsNumber(e->d_name)) continue;
+        if (Clock::now() >= deadline) {
+            scan.complete = false;
+            break;
+        }
         const std::string dir = std::string("/proc/") + e->d_name;
-        const std::string name = CommandName(dir);
-        if (name == "ModemManager") scan.modemManagerRunning = true;
-        if (haveDevice && HoldsDevice(dir, target.st_rdev)) scan.holders.push_back({std::stol(e->d_name), name});
+        if (ModemManagerRunning(dir)) scan.modemManagerRunning = true;
+        if (lookAtDescriptors && HoldsDevice(dir, device)) scan.holders.push_back({std::stol(e->d_name), CommandName(dir)});
     }
     closedir(proc);
-    // Of those that have it open, the ones with the lock are the ones in the
-    // way; a virtual board keeps its own pty open, and is not.
-    if (haveDevice) {
-        const std::set<long> locking = FlockHolders(target);
-        std::vector<PortHolder> lockers;
-        for (const PortHolder& h : scan.holders) {
-            if (locking.count(h.pid) != 0) lockers.push_back(h);
-        }
-        if (!lockers.empty()) scan.holders = lockers;
-    }
     return scan;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board/port/port_latency.h"
+#include "board/translation.h"
 
 namespace {
 
@@ -34,29 +35,33 @@ PortLatency LookAtLatency(const std::string& device, const std::string& root) {
     PortLatency latency;
     const std::string timer = "/bus/usb-serial/devices/" + name + "/latency_timer";
     if (const int ms = ReadNumber(root + timer); ms >= 0) {
-        latency.text = "latency timer " + std::to_string(ms) + " ms";
+        latency.text = TrFormat("latency timer {0} ms", {std::to_string(ms)});
         if (ms > 1) {
             // Pelidrome asks the driver for low latency while it has the port;
             // other programs, and a driver that refuses, get the timer.
-            latency.text += ": every reply waits for it, " + LatencyCostText(ms) +
-                            "; Pelidrome asks for 1 ms while it has the port open";
-            latency.fix = "echo 1 | sudo tee /sys" + timer +
-                          " for now; for good, a udev rule: ACTION==\"add\", SUBSYSTEM==\"usb-serial\", "
-                          "DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\" (README, Real hardware)";
+            latency.text += TrFormat(": every reply waits for it, {0}; Pelidrome asks for 1 ms while it has the port open",
+                                     {LatencyCostText(ms)});
+            latency.fix = TrFormat("echo 1 | sudo tee /sys{0} for now; for good, a udev rule: ACTION==\"add\", "
+                                   "SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\" (README, "
+                                   "Real hardware)",
+                                   {timer});
         }
         return latency;
     }
     const std::string trigger = "/class/tty/" + name + "/rx_trig_bytes";
     if (const int bytes = ReadNumber(root + trigger); bytes >= 0) {
-        latency.text = "receive trigger " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        latency.text = bytes == 1 ? std::string(Tr("receive trigger 1 byte"))
+                                  : TrFormat("receive trigger {0} bytes", {std::to_string(bytes)});
         if (bytes > 1) {
             char timeout[32];
             std::snprintf(timeout, sizeof timeout, "%.1f ms", CharacterTimeoutMs());
-            latency.text += ": a one-byte reply waits the UART's character time-out, four characters (" +
-                            std::string(timeout) + " at 38400 bit/s): " + LatencyCostText(CharacterTimeoutMs());
-            latency.fix = "echo 1 | sudo tee /sys" + trigger +
-                          " for now; for good, a udev rule: ACTION==\"add\", SUBSYSTEM==\"tty\", KERNEL==\"" + name +
-                          "\", ATTR{rx_trig_bytes}=\"1\" (README, Real hardware)";
+            latency.text += TrFormat(": a one-byte reply waits the UART's character time-out, four characters ({0} at "
+                                     "38400 bit/s): {1}",
+                                     {timeout, LatencyCostText(CharacterTimeoutMs())});
+            latency.fix = TrFormat("echo 1 | sudo tee /sys{0} for now; for good, a udev rule: ACTION==\"add\", "
+                                   "SUBSYSTEM==\"tty\", KERNEL==\"{1}\", ATTR{rx_trig_bytes}=\"1\" (README, Real "
+                                   "hardware)",
+                                   {trigger, name});
         }
     }
     return latency;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "board/port/port_latency.h"
+#include "board/translation.h"
 
 namespace {
 
@@ -66,11 +67,12 @@ PortLatency LookAtLatency(const std::string& device, const std::string& root) {
     const int ms = FtdiLatency(root, device);
     if (ms < 0) return {};
     PortLatency latency;
-    latency.text = "FTDI latency timer " + std::to_string(ms) + " ms";
+    latency.text = TrFormat("FTDI latency timer {0} ms", {std::to_string(ms)});
     if (ms > 1) {
-        latency.text += ": every reply waits for it, " + LatencyCostText(ms);
-        latency.fix = "Device Manager, Ports (COM & LPT), " + device +
-                      ", Properties, Port Settings, Advanced: Latency Timer (msec) 1; then plug the adapter in again";
+        latency.text += TrFormat(": every reply waits for it, {0}", {LatencyCostText(ms)});
+        latency.fix = TrFormat("Device Manager, Ports (COM & LPT), {0}, Properties, Port Settings, Advanced: Latency "
+                               "Timer (msec) 1; then plug the adapter in again",
+                               {device});
     }
     return latency;
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,26 @@ bool LeadsToPseudoTerminal(const std::string& link) {
     return target.rfind("/dev/pts/", 0) == 0;
 }
 
+// A terminal line the kernel's tty layer serves, other than the console and
+// the controlling terminal (major 5) or a virtual console (major 4 below 64).
+bool IsSerialDevice(dev_t rdev) {
+    const unsigned major = major(rdev), minor = minor(rdev);
+    if (major >= 136 && major <= 143) return true;  // pty slaves have no sysfs node
+    if (major == 5 || (major == 4 && minor < 64)) return false;
+    const std::string subsystem = "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/subsystem";
+    const std::string cls = ReadLink(subsystem);
+    return cls.size() >= 4 && cls.compare(cls.size() - 4, 4, "/tty") == 0;
+}
+
+// The user's own entry: a link to a serial device (or to one that is not
+// there now), else something that must not be opened as a port.
+RegistrationState OwnEntryState(const std::string& entry, const struct stat& entrySt) {
+    struct stat st {};
+    if (!S_ISLNK(entrySt.st_mode)) st = entrySt;
+    else if (stat(entry.c_str(), &st) != 0) return RegistrationState::Mapping;
+    return S_ISCHR(st.st_mode) && IsSerialDevice(st.st_rdev) ? RegistrationState::Mapping : RegistrationState::Foreign;
+}
+
 }  // namespace
 
 std::string RegistrationLockPath(const std::string& entry) { return entry + ".lock"; }
@@ -74,7 +95,8 @@ RegistrationState EntryRegistrationState(const std::string& entry) {
     // pty numbers are reused: without a live board behind it, a link to one
     // may reach someone's shell. A link to an adapter that is unplugged is
     // still the user's choice, and fails to open as such.
-    return S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry) ? RegistrationState::Stale : RegistrationState::Mapping;
+    if (S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry)) return RegistrationState::Stale;
+    return OwnEntryState(entry, st);
 }
 
 RegistrationState PortRegistrationState(std::string_view name) {

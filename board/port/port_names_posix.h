@@ -22,7 +22,10 @@ enum class RegistrationState {
     Live,     // a running board's registration
     Stale,    // a registration whose board is gone, or a link to a pty
               // (present or not) with no live registration behind it
-    Mapping,  // the user's own entry for a device (no lock, not a pty)
+    Mapping,  // the user's own link to a serial device (no lock, not a pty),
+              // or a dangling one: an adapter that is unplugged
+    Foreign,  // anything else (a file, a directory, a link to a node that is
+              // no serial port): ignored, never opened
 };
 
 // The lock file beside an entry: entry + ".lock".

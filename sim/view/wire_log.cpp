@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "board/board_link.h"
+#include "board/translation.h"
 #include "sim/view/exchange_meaning.h"
 
 namespace sim {
@@ -23,27 +24,40 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     return s;
 }
 
-// Pads to a width in characters, not bytes: the times and hex are ASCII.
+// Columns on a terminal or in a text file: a wide (East Asian) character
+// takes two, a UTF-8 continuation byte none.
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        width += c >= 0xE1 && c <= 0xEF ? 2 : 1;  // U+1000 to U+FFFF: the CJK ranges in practice
+    }
+    return width;
+}
+
 std::string Column(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+    const std::size_t has = DisplayWidth(text);
+    return has >= width ? text : text + std::string(width - has, ' ');
 }
 
 std::string Outcome(std::uint8_t reply) {
-    if (reply == ACK_REPEAT) return "repeat requested";
-    if (reply == ACK_REJECTED) return "rejected";
-    char s[40];
-    std::snprintf(s, sizeof s, "unexpected reply (%02X)", reply);
-    return s;
+    if (reply == ACK_REPEAT) return Tr("repeat requested");
+    if (reply == ACK_REJECTED) return Tr("rejected");
+    return TrFormat("unexpected reply ({0})", {Hex({reply})});
 }
 
 }  // namespace
 
 std::string WireLog::Row::Text() const {
-    const std::string padded = time.size() < 11 ? std::string(11 - time.size(), ' ') + time : time;
+    const std::size_t timeWidth = DisplayWidth(time);
+    const std::string padded = timeWidth < 11 ? std::string(11 - timeWidth, ' ') + time : time;
     return padded + "  " + Column(sent, 7) + "  " + Column(answered, 14) + "  " + meaning;
 }
 
-std::string WireLog::HeaderText() { return Row{"Time (s)", "PC sent", "Board answered", "Meaning"}.Text(); }
+std::string WireLog::HeaderText() {
+    return Row{Tr("Time (s)"), Tr("PC sent"), Tr("Board answered"), Tr("Meaning")}.Text();
+}
 
 std::string WireLog::Time(Clock::time_point t) const {
     char s[32];
@@ -81,11 +95,12 @@ void WireLog::Interrupt() {
     if (!open_) return;
     const Exchange& e = *open_;
     switch (e.stage) {
-        case Stage::CommandReply: Finish(CommandName(e.command) + ": no reply"); break;
-        case Stage::OperandNext: Finish(CommandName(e.command) + ": no operand followed"); break;
-        case Stage::OperandReply: Finish(CommandMeaning(e.command, e.operand) + ": no reply"); break;
+        case Stage::CommandReply: Finish(CommandName(e.command) + ": " + Tr("no reply")); break;
+        case Stage::OperandNext: Finish(CommandName(e.command) + ": " + Tr("no operand followed")); break;
+        case Stage::OperandReply: Finish(CommandMeaning(e.command, e.operand) + ": " + Tr("no reply")); break;
         case Stage::AdcData:
-            Finish(CommandMeaning(e.command, e.operand) + ": " + std::to_string(e.data.size()) + " of 2 data bytes");
+            Finish(CommandMeaning(e.command, e.operand) + ": " +
+                   TrFormat("{0} of 2 data bytes", {std::to_string(e.data.size())}));
             break;
     }
 }
@@ -124,7 +139,7 @@ void WireLog::FromBoard(std::uint8_t byte, Clock::time_point t) {
     if (!awaited) {
         // Nothing asked for it: a reply too late for the program, or unasked.
         if (!unaskedRow_ || unaskedCount_ >= kUnaskedPerRow) {
-            AddRow(t, {}, {}, "sent unasked");
+            AddRow(t, {}, {}, Tr("sent unasked"));
             unaskedRow_ = rows_.size() - 1;
             unaskedCount_ = 0;
         }
@@ -177,15 +192,17 @@ void WireLog::OnLineEvent(const LineEvent& event) {
     switch (event.kind) {
         case LineEvent::Kind::ProgramOpened:
             base_ = event.time;
-            AddRow(event.time, {}, {}, "The program opened the port");
+            AddRow(event.time, {}, {}, Tr("The program opened the port"));
             break;
-        case LineEvent::Kind::ProgramClosed: AddRow(event.time, {}, {}, "The program closed the port"); break;
+        case LineEvent::Kind::ProgramClosed: AddRow(event.time, {}, {}, Tr("The program closed the port")); break;
         case LineEvent::Kind::Unplugged:
-            AddRow(event.time, {}, {}, "Unplugged: the program's reads and writes fail");
+            AddRow(event.time, {}, {}, Tr("Unplugged: the program's reads and writes fail"));
             break;
-        case LineEvent::Kind::PluggedIn: AddRow(event.time, {}, {}, "Plugged in: the port can be opened again"); break;
+        case LineEvent::Kind::PluggedIn:
+            AddRow(event.time, {}, {}, Tr("Plugged in: the port can be opened again"));
+            break;
         case LineEvent::Kind::ExclusiveReleased:
-            AddRow(event.time, {}, {}, "The program left the port locked: unlocked");
+            AddRow(event.time, {}, {}, Tr("The program left the port locked: unlocked"));
             break;
     }
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "board/translation.h"
+
 namespace sim {
 namespace {
 
@@ -20,7 +22,7 @@ std::function<void()> displayLostCleanup;
 
 // Replaces GDK's handler, which ends the process without unwinding.
 int OnDisplayLost(Display*) {
-    std::fputs("pelidrome-board: lost the connection to the display, stopping\n", stderr);
+    std::fprintf(stderr, "pelidrome-board: %s\n", Tr("lost the connection to the display, stopping"));
     if (displayLostCleanup) displayLostCleanup();
     _exit(1);
 }
@@ -34,9 +36,9 @@ bool OpenBoardDisplay(std::string* why) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
-        *why = "no display (DISPLAY is not set)";
+        *why = Tr("no display (DISPLAY is not set)");
     else
-        *why = std::string("cannot open the display ") + (display && *display ? display : wayland);
+        *why = TrFormat("cannot open the display {0}", {display && *display ? display : wayland});
     return false;
 }
 

@@ -1,6 +1,9 @@
 #include "sim/window/board_frame.h"
 
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
 #include <mutex>
 
 #include <wx/button.h>
@@ -14,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "board/translation.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
 #include "sim/window/wire_log_view.h"
@@ -27,7 +31,11 @@ constexpr int kSliderMax = 800;
 // Radio-box order.
 constexpr Mode kModes[] = {Mode::Normal, Mode::Silent, Mode::RejectAll, Mode::RepeatOnce};
 
-wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
+wxString TrUi(const char* text) { return wxString::FromUTF8(Tr(text)); }
+
+wxString TrUiFormat(const char* pattern, std::initializer_list<std::string_view> args) {
+    return wxString::FromUTF8(TrFormat(pattern, args));
+}
 
 // The wall-clock time of a steady-clock instant.
 wxString ClockTime(std::chrono::steady_clock::time_point t) {
@@ -39,38 +47,49 @@ wxString ClockTime(std::chrono::steady_clock::time_point t) {
 
 wxString DescribeSettings(const LineSettings& s) {
     // A pty drops PARENB but keeps INPCK: the check shows what was asked.
-    wxString parity = s.parityEnabled ? (s.parityOdd ? "odd parity" : "even parity") : "no parity bit";
-    if (s.parityCheck) parity += s.parityEnabled ? " (checked)" : " (the pty drops it), parity check on";
-    wxString text = wxString::Format("%u bit/s, %d data bits, %d stop bit%s\n%s\n", s.baud, s.dataBits,
-                                     s.twoStopBits ? 2 : 1, s.twoStopBits ? "s" : "", parity);
-    text += wxString::Format("XON/XOFF: output %s, input %s; %s", s.xonXoffOut ? "ON" : "off",
-                             s.xonXoffIn ? "ON" : "off", s.raw ? "raw" : "not raw");
+    wxString parity = s.parityEnabled ? (s.parityOdd ? TrUi("odd parity") : TrUi("even parity")) : TrUi("no parity bit");
+    if (s.parityCheck) parity += s.parityEnabled ? TrUi(" (checked)") : TrUi(" (the pty drops it), parity check on");
+    const std::string baud = std::to_string(s.baud), bits = std::to_string(s.dataBits);
+    wxString text = s.twoStopBits ? TrUiFormat("{0} bit/s, {1} data bits, 2 stop bits", {baud, bits})
+                                  : TrUiFormat("{0} bit/s, {1} data bits, 1 stop bit", {baud, bits});
+    text += "\n" + parity + "\n";
+    text += TrUiFormat("XON/XOFF: output {0}, input {1}; {2}",
+                       {s.xonXoffOut ? "ON" : "off", s.xonXoffIn ? "ON" : "off", s.raw ? Tr("raw") : Tr("not raw")});
     return text;
 }
 
 wxString DescribeLine(const LineStatus& line, const LineSettings& settings, const wxString& port) {
+    const std::string p = port.utf8_string();
     if (!line.pluggedIn)
-        return "Unplugged: the program gets an I/O error on every read and write.\nPlug in gives " + port +
-               " a new line.";
+        return TrUiFormat("Unplugged: the program gets an I/O error on every read and write.\nPlug in gives {0} a new "
+                          "line.",
+                          {p});
     if (!line.everOpened)
-        return "Not opened yet: the program has not opened " + port + ".\nIts settings show here once it does.";
+        return TrUiFormat("Not opened yet: the program has not opened {0}.\nIts settings show here once it does.", {p});
     if (line.programOpen)
-        return "Opened by the program at " + ClockTime(line.openedAt) + ".\n" + DescribeSettings(settings);
-    return "Closed by the program at " + ClockTime(line.closedAt) + "; it had set\n" + DescribeSettings(settings);
+        return TrUiFormat("Opened by the program at {0}.", {ClockTime(line.openedAt).utf8_string()}) + "\n" +
+               DescribeSettings(settings);
+    return TrUiFormat("Closed by the program at {0}; it had set", {ClockTime(line.closedAt).utf8_string()}) + "\n" +
+           DescribeSettings(settings);
 }
 
 wxString Hint(const LineStatus& line, const wxString& port) {
-    if (!line.pluggedIn) return "Unplugged: press Plug in to give " + port + " a line again";
-    if (line.programOpen) return "Pelidrome has " + port + " open";
-    return Utf8("Start Pelidrome and press 接続 (Connect) with ") + port + " selected";
+    const std::string p = port.utf8_string();
+    if (!line.pluggedIn) return TrUiFormat("Unplugged: press Plug in to give {0} a line again", {p});
+    if (line.programOpen) return TrUiFormat("Pelidrome has {0} open", {p});
+    return TrUiFormat("Start Pelidrome and press 接続 (Connect) with {0} selected", {p});
 }
 
 wxString LcdStatus(const BoardState& s) {
-    if (!s.displayOn) return "Display off";
-    if (!s.cursorOn && !s.blinkOn) return "Display on, cursor hidden";
-    const char* cursor = s.cursorOn ? (s.blinkOn ? "cursor shown and blinking" : "cursor shown") : "blinking block";
-    return wxString::Format("Display on, %s at line %d, column %d (address %02X)", cursor,
-                            s.addressCounter & 0x40 ? 2 : 1, (s.addressCounter & 0x3F) + 1, s.addressCounter);
+    if (!s.displayOn) return TrUi("Display off");
+    if (!s.cursorOn && !s.blinkOn) return TrUi("Display on, cursor hidden");
+    const char* cursor =
+        s.cursorOn ? (s.blinkOn ? Tr("cursor shown and blinking") : Tr("cursor shown")) : Tr("blinking block");
+    char address[8];
+    std::snprintf(address, sizeof address, "%02X", static_cast<unsigned>(s.addressCounter));
+    return TrUiFormat("Display on, {0} at line {1}, column {2} (address {3})",
+                      {cursor, std::to_string(s.addressCounter & 0x40 ? 2 : 1),
+                       std::to_string((s.addressCounter & 0x3F) + 1), address});
 }
 
 }  // namespace
@@ -97,7 +116,7 @@ struct BoardFrame::Relay {
 };
 
 BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
-    : wxFrame(nullptr, wxID_ANY, Utf8("Pelidrome virtual board — ") + wxString::FromUTF8(portName)),
+    : wxFrame(nullptr, wxID_ANY, TrUiFormat("Pelidrome virtual board — {0}", {portName})),
       board_(board),
       portName_(portName),
       relay_(std::make_shared<Relay>()),
@@ -144,7 +163,7 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     hint_ = new wxStaticText(panel, wxID_ANY, wxString());
     hint_->SetFont(hint_->GetFont().Bold());
     top->Add(hint_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    plug_ = new wxButton(panel, wxID_ANY, "Plug in");  // the longer label sizes the button
+    plug_ = new wxButton(panel, wxID_ANY, TrUi("Plug in"));  // the longer label sizes the button
     plug_->Bind(wxEVT_BUTTON, &BoardFrame::OnPlug, this);
     top->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(top, 0, wxEXPAND | wxBOTTOM, 8);
@@ -156,12 +175,12 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     column->Add(lcdText_, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* outputs =
-        new wxStaticBoxSizer(wxVERTICAL, panel, "Outputs (an LED lights when the program sets its pin to 0)");
+        new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Outputs (an LED lights when the program sets its pin to 0)"));
     leds_ = new LedPanel(outputs->GetStaticBox());
     outputs->Add(leds_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
     column->Add(outputs, 0, wxEXPAND | wxBOTTOM, 6);
 
-    auto* thermistor = new wxStaticBoxSizer(wxVERTICAL, panel, "Thermistor");
+    auto* thermistor = new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Thermistor"));
     wxWindow* box = thermistor->GetStaticBox();
     slider_ =
         new wxSlider(box, wxID_ANY, 250, kSliderMin, kSliderMax, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
@@ -169,22 +188,22 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     slider_->SetPageSize(10);
     slider_->Bind(wxEVT_SLIDER, &BoardFrame::OnSlider, this);
     auto* scale = new wxBoxSizer(wxHORIZONTAL);
-    scale->Add(new wxStaticText(box, wxID_ANY, Utf8("−30 °C")), 0, wxALIGN_CENTER_VERTICAL);
+    scale->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("−30 °C")), 0, wxALIGN_CENTER_VERTICAL);
     scale->Add(slider_, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
-    scale->Add(new wxStaticText(box, wxID_ANY, Utf8("+80 °C")), 0, wxALIGN_CENTER_VERTICAL);
+    scale->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("+80 °C")), 0, wxALIGN_CENTER_VERTICAL);
     thermistor->Add(scale, 0, wxEXPAND | wxALL, 4);
     temperatureText_ = new wxStaticText(box, wxID_ANY, wxString());
     thermistor->Add(temperatureText_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     column->Add(thermistor, 0, wxEXPAND | wxBOTTOM, 6);
 
-    const wxString modes[] = {"Answer normally", "Answer nothing", "Refuse every byte (reply F1)",
-                              "Ask for every byte twice (reply FE)"};
-    faults_ =
-        new wxRadioBox(panel, wxID_ANY, "Faults", wxDefaultPosition, wxDefaultSize, 4, modes, 2, wxRA_SPECIFY_COLS);
+    const wxString modes[] = {TrUi("Answer normally"), TrUi("Answer nothing"), TrUi("Refuse every byte (reply F1)"),
+                              TrUi("Ask for every byte twice (reply FE)")};
+    faults_ = new wxRadioBox(panel, wxID_ANY, TrUi("Faults"), wxDefaultPosition, wxDefaultSize, 4, modes, 2,
+                             wxRA_SPECIFY_COLS);
     faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
     column->Add(faults_, 0, wxEXPAND | wxBOTTOM, 6);
 
-    auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, "Line as the program configured it");
+    auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Line as the program configured it"));
     lineText_ = new wxStaticText(line->GetStaticBox(), wxID_ANY, "\n\n\n");
     line->Add(lineText_, 0, wxEXPAND | wxALL, 4);
     column->Add(line, 0, wxEXPAND);
@@ -195,13 +214,13 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
 
 wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, "Wire log");
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Wire log"));
     logView_ = new WireLogView(box->GetStaticBox(), log_);
     logView_->SetMinSize(wxSize(320, 160));  // the columns may scroll; the window stays narrow
     box->Add(logView_, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* clear = new wxButton(box->GetStaticBox(), wxID_CLEAR, "Clear");
-    auto* save = new wxButton(box->GetStaticBox(), wxID_SAVEAS, wxString::FromUTF8("Save…"));
+    auto* clear = new wxButton(box->GetStaticBox(), wxID_CLEAR, TrUi("Clear"));
+    auto* save = new wxButton(box->GetStaticBox(), wxID_SAVEAS, TrUi("Save…"));
     clear->Bind(wxEVT_BUTTON, &BoardFrame::OnClearLog, this);
     save->Bind(wxEVT_BUTTON, &BoardFrame::OnSaveLog, this);
     buttons->AddStretchSpacer();
@@ -252,7 +271,7 @@ void BoardFrame::ShowTemperature(const BoardState& state) {
     const int position = static_cast<int>(std::lround(state.temperature * 10));
     if (position != slider_->GetValue()) slider_->SetValue(position);
     temperatureText_->SetLabel(
-        wxString::Format(Utf8("%.1f °C: the next temperature reading gets %u (data bytes %02X %02X)"),
+        wxString::Format(TrUi("%.1f °C: the next temperature reading gets %u (data bytes %02X %02X)"),
                          state.temperature, state.sample, state.sample & 0xFF, state.sample >> 8));
 }
 
@@ -267,11 +286,11 @@ void BoardFrame::ShowLine() {
     const wxString port = wxString::FromUTF8(portName_);
     ShowText(lineText_, DescribeLine(line, board_.Settings(), port));
     ShowText(hint_, plugTrouble_.empty() ? Hint(line, port) : plugTrouble_);
-    const wxString plug = line.pluggedIn ? "Unplug" : "Plug in";
+    const wxString plug = line.pluggedIn ? TrUi("Unplug") : TrUi("Plug in");
     if (plug_->GetLabel() != plug) {
         plug_->SetLabel(plug);
-        plug_->SetToolTip(line.pluggedIn ? "Pull the cable: the program's reads and writes fail"
-                                         : "Put the cable back: " + port + " can be opened again");
+        plug_->SetToolTip(line.pluggedIn ? TrUi("Pull the cable: the program's reads and writes fail")
+                                         : TrUiFormat("Put the cable back: {0} can be opened again", {port.utf8_string()}));
     }
 }
 
@@ -294,7 +313,7 @@ void BoardFrame::OnPlug(wxCommandEvent&) {
         board_.HangUp();
     } else {
         std::string error;
-        if (!board_.PlugIn(&error)) plugTrouble_ = "Cannot plug in again: " + wxString::FromUTF8(error);
+        if (!board_.PlugIn(&error)) plugTrouble_ = TrUiFormat("Cannot plug in again: {0}", {error});
     }
     PollBoard();
 }
@@ -305,13 +324,13 @@ void BoardFrame::OnClearLog(wxCommandEvent&) {
 }
 
 void BoardFrame::OnSaveLog(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save the wire log", wxString(), "wire-log.txt", "Text files (*.txt)|*.txt|All files|*",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, TrUi("Save the wire log"), wxString(), "wire-log.txt",
+                        TrUi("Text files (*.txt)|*.txt|All files|*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     std::string error;
     const wxString path = dialog.GetPath();
     if (!log_.Save(path.utf8_string(), &error)) {
-        wxMessageBox(wxString::Format("Cannot write %s:\n%s", path, wxString::FromUTF8(error)), "Save wire log",
+        wxMessageBox(TrUiFormat("Cannot write {0}:\n{1}", {path.utf8_string(), error}), TrUi("Save wire log"),
                      wxOK | wxICON_ERROR, this);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "board/translation.h"
+
 namespace sim {
 
 WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
@@ -9,10 +11,10 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
       log_(log) {
     SetFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
     const int digit = GetTextExtent("0").x;
-    AppendColumn("Time (s)", wxLIST_FORMAT_RIGHT, 10 * digit);
-    AppendColumn("PC sent", wxLIST_FORMAT_LEFT, 9 * digit);
-    AppendColumn("Board answered", wxLIST_FORMAT_LEFT, 15 * digit);
-    AppendColumn("Meaning", wxLIST_FORMAT_LEFT, 44 * digit);
+    AppendColumn(wxString::FromUTF8(Tr("Time (s)")), wxLIST_FORMAT_RIGHT, 10 * digit);
+    AppendColumn(wxString::FromUTF8(Tr("PC sent")), wxLIST_FORMAT_LEFT, 9 * digit);
+    AppendColumn(wxString::FromUTF8(Tr("Board answered")), wxLIST_FORMAT_LEFT, 15 * digit);
+    AppendColumn(wxString::FromUTF8(Tr("Meaning")), wxLIST_FORMAT_LEFT, 44 * digit);
     // The meaning takes whatever width the window has left.
     Bind(wxEVT_SIZE, [this, digit](wxSizeEvent& event) {
         event.Skip();

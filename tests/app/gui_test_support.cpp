@@ -28,7 +28,8 @@ int DialogCatcher::Enter(wxDialog* dialog) {
     // A generic message box asks twice, from its own ShowModal and its base's.
     if (watchdogs_.count(dialog)) return wxID_NONE;
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-        messages.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
+        messages.push_back(
+            {box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle(), box->GetExtendedMessage()});
         if (onMessage) onMessage();
         if (realMessageBoxes <= 0) return wxID_OK;
         --realMessageBoxes;

@@ -37,6 +37,7 @@ struct ShownMessage {
     wxString caption;
     wxString text;
     long style = 0;
+    wxString secondary;  // the paragraph below the text: why, and what to do
 };
 
 // Catches every modal dialog but the main one. Message boxes are recorded and answered with

@@ -19,6 +19,7 @@
 #include "res/string_table.h"
 #include "res/version.h"
 #include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
 #include "tests/support/time_helpers.h"
 
 using namespace std::chrono_literals;
@@ -126,7 +127,10 @@ TEST(Program, AnswersHelpAndVersionWithoutAWindow) {
         const char* args;
         const char* starts;
     };
-    for (const Case& c : {Case{"--help", "Usage: Pelidrome [--help | --version]\n"}, Case{"-h", "Usage: Pelidrome"},
+    // The usage is in the locale's messages language; the version line is not words.
+    const bool japanese = RequestedTestLocale().rfind("ja_", 0) == 0;
+    const char* usage = japanese ? "使い方: Pelidrome [--help | --version]\n" : "Usage: Pelidrome [--help | --version]\n";
+    for (const Case& c : {Case{"--help", usage}, Case{"-h", usage},
                           Case{"--version", "Pelidrome " PELIDROME_VERSION_STRING "\n"},
                           Case{"ignored --version", "Pelidrome " PELIDROME_VERSION_STRING}}) {
         SCOPED_TRACE(c.args);

@@ -23,6 +23,7 @@
 #include "sim/virtual_board.h"
 #include "tests/app/x11_screen.h"
 #include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -517,4 +518,73 @@ TEST_F(ResponsivenessTest, AboutBoxPollsAndClosesWhileTheBoardFallsSilent) {
     ASSERT_TRUE(closed) << "Esc did not close the About box";
     Report("About box closed by Esc during a poll", *closed);
     EXPECT_LE(*closed, kWithinOneExchange);
+}
+
+// Lines of text in the upper part of an image (above its button row): runs
+// of rows with text-dark pixels, separated by rows without.
+int TextLines(const ScreenImage& image, int bottom) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < bottom; ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.rect.width; ++x) {
+            const std::uint32_t p = image.At(x, y);
+            if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 0x60) ++dark;
+        }
+        const bool text = dark > 0;
+        if (text && !inLine) ++lines;
+        inLine = text;
+    }
+    return lines;
+}
+
+class OpenFailureBox : public ResponsivenessTest {};
+
+// The box after a failed open, drawn by the real program in its own main
+// loop: the designed line, and below it the cause in the locale's language
+// (run in each of the users' locales, tests/app/CMakeLists.txt).
+// PELIDROME_SCREENSHOTS=dir keeps a picture of it.
+TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
+    const HANDLE held = OpenBoardPort(board_->SlavePath().c_str(), 38400);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    StartProgram();
+    const ScreenImage beneath = screen_.Grab(window_);
+    // Where the template puts Connect, in the window's own dialog units: the
+    // locale's font may size the window differently from this process's.
+    screen_.Click(window_.x + window_.width * (184 + 25) / 302, window_.y + window_.height * (180 + 7) / 201);
+    unsigned long box = 0;
+    ASSERT_TRUE(TimeUntil(
+        [&] {
+            box = MessageBoxWindow();
+            return BoxDrawn(box, beneath);
+        },
+        10s))
+        << "no box";
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect r = screen_.Geometry(box);
+    if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
+        std::string name = RequestedTestLocale().empty() ? "default" : RequestedTestLocale();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        const std::string command = "import -window " + std::to_string(box) + " '" + dir + "/open-failure-box-" +
+                                    name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // The designed line, a blank line, and the cause over at least one line;
+    // the OK button's row (its bottom 50 pixels) left out.
+    const ScreenImage image = screen_.Grab(r);
+    EXPECT_GE(TextLines(image, r.height - 50), 2) << "no cause below the designed text";
+
+    const std::string pid = std::to_string(getpid());
+    const bool japanese = RequestedTestLocale().rfind("ja_", 0) == 0;
+    const std::string line = japanese ? "Pelidrome: \"COM1\" (" : "Pelidrome: cannot open \"COM1\" (";
+    EXPECT_NE(program_->Log().find(line), std::string::npos) << program_->Log();
+    EXPECT_NE(program_->Log().find("pid " + pid), std::string::npos) << program_->Log();
+
+    screen_.Click(r.x + 10, r.y + 10);
+    screen_.Key("Return");
+    ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
+    CloseBoardPort(held);
+    screen_.Click(window_.x + window_.width * (238 + 25) / 302, window_.y + window_.height * (180 + 7) / 201);
+    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
+    EXPECT_EQ(program_->ExitCode(), 0);
 }

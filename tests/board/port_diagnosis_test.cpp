@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "board/port/port_diagnosis.h"
 #include "board/port/port_discovery.h"
 #include "board/port/port_discovery_posix.h"
+#include "board/port/port_holders.h"
 #include "tests/support/pty_pair.h"
 #include "tests/board/live_registration.h"
 #include "tests/sim/temp_runtime_dir.h"
@@ -35,7 +38,8 @@ std::string ReadAll(int fd) {
 
 // What a user sees on standard error when Connect fails on name: the open
 // and the report run in a child, as nobody when asked.
-std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
+// withAdvice: the box's words follow on a line of their own.
+std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false, bool withAdvice = false) {
     int out[2];
     if (pipe(out) != 0) return "pipe failed";
     const pid_t child = fork();
@@ -45,7 +49,8 @@ std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false) {
         if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) _exit(2);
         const HANDLE port = OpenBoardPort(name.c_str(), 38400);
         if (port != INVALID_HANDLE_VALUE) _exit(3);
-        ReportOpenFailure(name, PortLastError());
+        const PortDiagnosis d = ReportOpenFailure(name, PortLastError());
+        if (withAdvice) std::fprintf(stderr, "%s\n", d.advice.c_str());
         _exit(0);
     }
     close(out[1]);
@@ -116,10 +121,13 @@ TEST_F(PortDiagnosisTest, PermissionDeniedNamesTheGroupAndTheNewLogin) {
     ASSERT_EQ(chown(pty_.slavePath.c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0660), 0);
 
-    const std::string line = StderrOfFailedOpen(pty_.slavePath, true);
+    const std::string line = StderrOfFailedOpen(pty_.slavePath, true, true);
     EXPECT_EQ(line, "Pelidrome: cannot open \"" + pty_.slavePath + "\": Permission denied; fix: " + pty_.slavePath +
                         " is open to group dialout: sudo usermod -aG dialout nobody, then log out and in again "
-                        "(a new login is needed)\n");
+                        "(a new login is needed)\n" +
+                        pty_.slavePath +
+                        " is open to group dialout only. Join it with \"sudo usermod -aG dialout nobody\", then log "
+                        "out and in again.\n");
 }
 
 TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
@@ -143,6 +151,87 @@ TEST_F(PortDiagnosisTest, BusyNamesTheHolder) {
                   std::string::npos)
             << line;
         EXPECT_NE(line.find(c.fix), std::string::npos) << line;
+    }
+}
+
+// A file that opens but is no terminal is open in every session; no
+// process is in the way of it.
+TEST_F(PortDiagnosisTest, NotATerminalNamesNoHolders) {
+    EXPECT_EQ(StderrOfFailedOpen("/dev/null"),
+              "Pelidrome: cannot open \"/dev/null\": Inappropriate ioctl for device; fix: /dev/null is not a serial "
+              "port\n");
+    EXPECT_EQ(DiagnosePort("/dev/null", ENOTTY).advice, "/dev/null is not a serial port. Choose a port from the list.");
+}
+
+// The search ends at its budget and then says only that someone holds it;
+// a lock holder is named at once, without looking through descriptors.
+TEST_F(PortDiagnosisTest, HolderSearchIsBoundedInTime) {
+    PtyPair plain, locked;
+    PortHolderProcess opener(plain.slavePath, "screen", false);
+    PortHolderProcess locker(locked.slavePath, "minicom");
+    ASSERT_TRUE(opener.Holding());
+    ASSERT_TRUE(locker.Holding());
+
+    const ProcessScan timedOut = ScanProcesses(plain.slavePath, std::chrono::milliseconds(0));
+    EXPECT_FALSE(timedOut.complete);
+    EXPECT_TRUE(timedOut.holders.empty());
+    const ProcessScan found = ScanProcesses(plain.slavePath);
+    EXPECT_TRUE(found.complete);
+    ASSERT_EQ(found.holders.size(), 1u);
+    EXPECT_EQ(found.holders[0].pid, opener.Pid());
+
+    const ProcessScan byLock = ScanProcesses(locked.slavePath, std::chrono::milliseconds(0));
+    ASSERT_EQ(byLock.holders.size(), 1u);
+    EXPECT_EQ(byLock.holders[0].program, "minicom");
+
+    PortDiagnosis unknown;
+    unknown.name = unknown.resolved = plain.slavePath;
+    unknown.exists = unknown.busy = true;
+    unknown.holdersKnown = false;
+    unknown.error = EBUSY;
+    unknown.reason = "Device or resource busy";
+    EXPECT_EQ(FormatDiagnosisLine(unknown), "Pelidrome: cannot open \"" + plain.slavePath +
+                                                "\": Device or resource busy; held by another program");
+}
+
+// An entry that is no link to a serial device is not offered as a port and
+// is named as the reason the name reached something else.
+TEST_F(PortDiagnosisTest, EntriesThatAreNoDevicesAreIgnored) {
+    Register("COM1", pty_.slavePath);
+    const std::string dir = runtime_.PortDir();
+    std::ofstream(dir + "/COM2") << "a note";
+    mkdir((dir + "/COM3").c_str(), 0700);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/COM4").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/shadow", (dir + "/COM5").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/COM10").c_str()), 0);
+    for (const char* name : {"COM2", "COM3", "COM4", "COM5"}) {
+        const PortDiagnosis d = DiagnosePort(name, ENOENT);
+        EXPECT_EQ(d.registration, Registration::Ignored) << name;
+        EXPECT_EQ(d.resolved, "/dev/ttyS" + std::to_string(name[3] - '1')) << name;
+        EXPECT_NE(d.fix.find(std::string(name) + " in " + dir + " is not a link to a serial device and is ignored"),
+                  std::string::npos)
+            << d.fix;
+        EXPECT_EQ(d.advice.rfind(std::string(name) + " in " + dir + " is not a link to a serial device", 0), 0u)
+            << d.advice;
+    }
+    const std::string line = StderrOfFailedOpen("/dev/ttyUSB97");
+    EXPECT_NE(line.find("; ports here: COM1 (" + pty_.slavePath + ")"), std::string::npos) << line;
+    for (const char* name : {"COM2 (", "COM3 (", "COM4 (", "COM5 (", "COM10"})
+        EXPECT_EQ(line.find(name), std::string::npos) << name << " offered: " << line;
+}
+
+// A stale registration makes COMn fall back to /dev/ttyS<n-1>; whatever that
+// says, the stale entry is the cause the user needs to hear first.
+TEST_F(PortDiagnosisTest, StaleRegistrationIsNamedWhateverTheFallbackSays) {
+    Register("COM4", pty_.slavePath);
+    boards_.back()->Die();
+    for (const int error : {EBUSY, EACCES, EIO, ENOENT}) {
+        const PortDiagnosis d = DiagnosePort("COM4", error);
+        EXPECT_EQ(d.resolved, "/dev/ttyS3");
+        EXPECT_NE(d.fix.find("the virtual board registered as COM4 is no longer running"), std::string::npos)
+            << error << ": " << d.fix;
+        EXPECT_EQ(d.advice, "The virtual board registered as COM4 is no longer running. Start pelidrome-board again.")
+            << error;
     }
 }
 
@@ -212,7 +301,9 @@ TEST_F(PortDiagnosisTest, LookingWithoutOpeningReportsTheState) {
 
     PortHolderProcess holder(pty_.slavePath, "picocom");
     ASSERT_TRUE(holder.Holding());
-    const PortDiagnosis held = DiagnosePort("COM2");
+    // Holders are looked for only when an open said busy.
+    EXPECT_TRUE(DiagnosePort("COM2").holders.empty());
+    const PortDiagnosis held = DiagnosePort("COM2", EBUSY);
     EXPECT_TRUE(held.busy);
     ASSERT_EQ(held.holders.size(), 1u);
     EXPECT_EQ(held.holders[0].program, "picocom");

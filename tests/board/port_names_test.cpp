@@ -76,9 +76,14 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     killed.Die();
     Map("COM3", reused.slavePath);  // no lock at all, and a pty
     Map("COM4", "/dev/pts/nonexistent-999");
-    Map("COM5", "/dev/null");  // the user's own mappings
-    std::ofstream(dir_ + "/COM6") << "not a link";
+    Map("COM5", "/dev/ttyS0");  // the user's own mappings
     Map("COM9", "/dev/serial/by-id/usb-unplugged-if00-port0");
+    // What is no link to a serial device is never opened as one.
+    std::ofstream(dir_ + "/COM6") << "not a link";
+    mkdir((dir_ + "/COM10").c_str(), 0700);
+    Map("COM11", "/dev/null");
+    Map("COM12", "/etc/shadow");
+    Map("COM13", "/dev/tty");
     // A board moving in: locked, the link not yet its own.
     LiveRegistration claiming(dir_ + "/COM7", orphan.slavePath, moving.slavePath);
     ASSERT_TRUE(claiming.Holding());
@@ -90,9 +95,11 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     } cases[] = {
         {"COM1", RegistrationState::Live, true},    {"COM2", RegistrationState::Stale, false},
         {"COM3", RegistrationState::Stale, false},  {"COM4", RegistrationState::Stale, false},
-        {"COM5", RegistrationState::Mapping, true}, {"COM6", RegistrationState::Mapping, true},
+        {"COM5", RegistrationState::Mapping, true}, {"COM6", RegistrationState::Foreign, false},
         {"COM7", RegistrationState::Stale, false},  {"COM8", RegistrationState::Absent, false},
-        {"COM9", RegistrationState::Mapping, true},
+        {"COM9", RegistrationState::Mapping, true}, {"COM10", RegistrationState::Foreign, false},
+        {"COM11", RegistrationState::Foreign, false}, {"COM12", RegistrationState::Foreign, false},
+        {"COM13", RegistrationState::Foreign, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;

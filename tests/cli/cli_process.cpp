@@ -6,10 +6,12 @@ namespace clitest {
 
 namespace {
 
-ChildOptions Options(const std::string& stdoutFile, bool asNobody) {
+ChildOptions Options(const std::string& stdoutFile, bool asNobody, const std::string& locale) {
     ChildOptions options;
     options.stdoutFile = stdoutFile;
     options.asNobody = asNobody;
+    options.unset = {"LANGUAGE"};
+    options.set = {{"LC_ALL", locale}};
     return options;
 }
 
@@ -30,8 +32,8 @@ Outcome Collect(ChildProcess& process, std::chrono::milliseconds timeout) {
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutFile,
-                       bool asNobody)
-    : process_(PELIDROMECTL_BINARY, args, Options(stdoutFile, asNobody)) {
+                       bool asNobody, const std::string& locale)
+    : process_(PELIDROMECTL_BINARY, args, Options(stdoutFile, asNobody, locale)) {
     // Small inputs only: they fit the pipe, so this cannot block.
     process_.Input(input);
     process_.CloseInput();
@@ -54,5 +56,9 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input) {
 }
 
 Outcome RunCliAsNobody(const std::vector<std::string>& args) { return CliProcess(args, "", "", true).Wait(); }
+
+Outcome RunCliIn(const std::string& locale, const std::vector<std::string>& args) {
+    return CliProcess(args, "", "", false, locale).Wait();
+}
 
 }  // namespace clitest

@@ -20,8 +20,9 @@ struct Outcome {
 class CliProcess {
 public:
     // stdoutFile empty: standard output to a pipe, read into Outcome::out.
+    // locale: LC_ALL for the tool (C: English, as the cases expect it).
     CliProcess(const std::vector<std::string>& args, const std::string& input = "", const std::string& stdoutFile = "",
-               bool asNobody = false);
+               bool asNobody = false, const std::string& locale = "C");
 
     void Signal(int signo) { process_.Signal(signo); }
     // Collects the output until the process ends, killing it after timeout.
@@ -41,5 +42,8 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input = 
 
 // Runs to the end as user nobody, without supplementary groups.
 Outcome RunCliAsNobody(const std::vector<std::string>& args);
+
+// Runs to the end with LC_ALL=locale.
+Outcome RunCliIn(const std::string& locale, const std::vector<std::string>& args);
 
 }  // namespace clitest

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "tests/cli/board_fixture.h"
 
 namespace clitest {
@@ -63,6 +65,24 @@ TEST_F(Ports, MissingAndNotSerial) {
     const Outcome o = Run({"ports", runtime_.Path() + "/ttyUSB9", "/dev/null"});
     EXPECT_TRUE(Has(o.out, runtime_.Path() + "/ttyUSB9\n    missing (No such file or directory)\n")) << o.out;
     EXPECT_TRUE(Has(o.out, "/dev/null\n    not a serial port")) << o.out;
+    EXPECT_FALSE(Has(o.out, "held by")) << "no terminal, so nobody is in its way: " << o.out;
+}
+
+TEST_F(Ports, EntriesThatAreNoSerialDevicesAreIgnored) {
+    const std::string dir = runtime_.PortDir();
+    mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/COM2") << "a note";
+    ASSERT_EQ(symlink("/etc/shadow", (dir + "/COM3").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/COM12").c_str()), 0);
+    const Outcome o = RunCli({"ports"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    for (const char* com : {"COM2", "COM3"}) {
+        const std::string block = o.out.substr(o.out.find(std::string(com) + "  "));
+        EXPECT_TRUE(Has(block.substr(0, block.find('\n')), "[not a serial device: ignored]")) << o.out;
+        EXPECT_TRUE(Has(block, "is not a link to a serial device and is ignored")) << o.out;
+    }
+    EXPECT_FALSE(Has(o.out, "your own link")) << o.out;
+    EXPECT_FALSE(Has(o.out, "COM12")) << "offered as a port: " << o.out;
 }
 
 TEST_F(Ports, ListsComOneToNineWithWhatEachReaches) {

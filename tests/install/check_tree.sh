@@ -52,7 +52,22 @@ for program in "$usr"/bin/*; do
       *) fail "$name.1 has no SEE ALSO for ${sibling##*/}(1)" ;;
     esac
   done
+  page=$usr/share/man/ja/man1/$name.1.gz
+  if [ ! -f "$page" ]; then
+    fail "/usr/bin/$name has no Japanese manual page"
+    continue
+  fi
+  warnings=$(LC_ALL=ja_JP.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+    fail "man cannot show ja/$name.1"
+  [ -z "$warnings" ] || fail "ja/$name.1: $warnings"
 done
+
+# The catalogue, and the programs speaking Japanese with it.
+[ -f "$usr/share/locale/ja/LC_MESSAGES/pelidrome.mo" ] || fail "no Japanese catalogue in share/locale"
+help=$(LC_ALL=ja_JP.UTF-8 "$usr/bin/pelidromectl" --help) || fail "pelidromectl --help failed"
+case $help in 使い方:*) ;; *) fail "pelidromectl --help is not Japanese under ja_JP.UTF-8: ${help%%$'\n'*}" ;; esac
+grep -q '^Comment\[ja\]=' "$usr/$desktop" || fail "$desktop has no Japanese comment"
+grep -q 'xml:lang="ja"' "$usr/$metainfo" || fail "$metainfo has no Japanese texts"
 
 # The command-line programs run from the tree and carry the version.
 for program in "$usr"/bin/*; do

@@ -25,10 +25,13 @@ namespace {
 using simtest::Bytes;
 using std::chrono::milliseconds;
 
+// In English unless the case asks for a language.
 ChildOptions Environment(std::vector<std::string> unset, std::vector<std::pair<std::string, std::string>> set) {
     ChildOptions options;
     options.unset = std::move(unset);
-    options.set = std::move(set);
+    options.unset.push_back("LANGUAGE");
+    options.set = {{"LC_ALL", "C"}};
+    for (auto& variable : set) options.set.push_back(std::move(variable));
     return options;
 }
 
@@ -338,6 +341,41 @@ TEST(BoardCli, RejectsBadOptions) {
         ASSERT_TRUE(WIFEXITED(status)) << args[0];
         EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
         EXPECT_NE(board.Stderr().find("Usage:"), std::string::npos) << args[0];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Its messages follow the locale's messages language.
+TEST(BoardCli, SpeaksTheLocalesLanguage) {
+    const struct {
+        const char* locale;
+        const char* usage;
+        const char* badMode;
+        const char* started;
+    } cases[] = {
+        {"C", "Usage: pelidrome-board [OPTION]...", "--mode wants normal, silent, reject or repeat, not \"loud\"",
+         "Virtual board on COM1 (/dev/pts/"},
+        {"en_US.UTF-8", "Usage: pelidrome-board [OPTION]...",
+         "--mode wants normal, silent, reject or repeat, not \"loud\"", "Virtual board on COM1 (/dev/pts/"},
+        {"ja_JP.UTF-8", "使い方: pelidrome-board [OPTION]...",
+         "--mode には normal、silent、reject、repeat のいずれかを指定してください（\"loud\" が指定されました）",
+         "仮想ボードを COM1（/dev/pts/"},
+    };
+    for (const auto& c : cases) {
+        BoardProcess help({"--help"}, {}, {{"LC_ALL", c.locale}});
+        ASSERT_TRUE(WIFEXITED(help.Wait(milliseconds(3000)))) << c.locale;
+        EXPECT_EQ(help.Stdout().rfind(c.usage, 0), 0u) << c.locale << ": " << help.Stdout();
+
+        BoardProcess bad({"--mode", "loud"}, {}, {{"LC_ALL", c.locale}});
+        bad.Wait(milliseconds(3000));
+        EXPECT_NE(bad.Stderr().find(c.badMode), std::string::npos) << c.locale << ": " << bad.Stderr();
+
+        simtest::TempRuntimeDir runtime;
+        BoardProcess board({"--headless"}, {}, {{"LC_ALL", c.locale}});
+        EXPECT_TRUE(board.WaitForOutput(c.started, milliseconds(3000))) << c.locale << ": " << board.Stdout();
     }
 }
 

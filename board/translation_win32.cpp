@@ -1,0 +1,6 @@
+// Windows stays English for now: no catalogue is looked up.
+#include "board/translation.h"
+
+void InitTranslations(const std::string&) {}
+
+const char* Tr(const char* msgid) { return msgid; }

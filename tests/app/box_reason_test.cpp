@@ -1,0 +1,193 @@
+// Every message box says why below its designed text, in the messages
+// language of the locale, and the diagnostic output gets one line for it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+
+#include "app/port_list.h"
+#include "board/translation.h"
+#include "res/resource_ids.h"
+#include "tests/app/app_rig.h"
+#include "tests/app/gui_test_support.h"
+#include "tests/support/file_text.h"
+#include "tests/support/test_locale.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const wxString kOpenFailed = wxString::FromUTF8("シリアルポートのオープンに失敗しました。");
+const wxString kCommError = wxString::FromUTF8("通信エラーが発生しました。");
+
+// Standard error while `run` runs, read back.
+std::string StderrOf(const std::function<void()>& run) {
+    std::fflush(stderr);
+    char path[] = "/tmp/box-reason-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(2);
+    dup2(file, 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    const std::string text = ReadFile(path);
+    unlink(path);
+    return text;
+}
+
+std::string PortDir() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pelidrome"; }
+
+struct Cause {
+    const char* name;
+    // Sets the failure up; returns the port name to choose.
+    std::function<std::string(AppRig&)> arrange;
+    bool opens;  // the port opens and the exchange fails
+    std::string english, japanese;
+    std::string lineHas;  // in the diagnostic line (C locale)
+    bool portsFollow = false;  // the ports that do exist, after the cause
+};
+
+
+// Held by this very process: its command name, as the kernel keeps it.
+std::string OwnCommand() { return ReadFile("/proc/self/comm").substr(0, ReadFile("/proc/self/comm").find('\n')); }
+
+std::vector<Cause> Causes() {
+    const std::string pid = std::to_string(getpid());
+    std::vector<Cause> causes = {
+        {"busy",
+         [](AppRig& rig) {
+             static HANDLE held = INVALID_HANDLE_VALUE;
+             CloseBoardPort(held);
+             held = OpenBoardPort(rig.board->SlavePath().c_str(), 38400);
+             return std::string("COM1");
+         },
+         false, "COM1 is in use by " + OwnCommand() + " (pid " + pid + "). Close that program or choose another port.",
+         "COM1 は " + OwnCommand() + "（pid " + pid + "）が使用中です。そのプログラムを終了するか、別のポートを選んでください。",
+         "Device or resource busy; held by " + OwnCommand() + " (pid " + pid + ")"},
+        {"adapter unplugged",
+         [](AppRig&) {
+             EXPECT_EQ(symlink("/dev/serial/by-id/usb-FTDI_gone-if00-port0", (PortDir() + "/COM5").c_str()), 0);
+             return std::string("COM5");
+         },
+         false, "The adapter COM5 points at is not plugged in. Plug it in, or point COM5 elsewhere.",
+         "COM5 が指すアダプターが接続されていません。アダプターを接続するか、COM5 を別のデバイスに向けてください。",
+         "No such file or directory", true},
+        {"not a serial port",
+         [](AppRig&) { return std::string("/dev/null"); },
+         false, "/dev/null is not a serial port. Choose a port from the list.",
+         "/dev/null はシリアルポートではありません。一覧からポートを選んでください。", "fix: /dev/null is not a serial port"},
+        {"no reply",
+         [](AppRig& rig) {
+             rig.board->SetMode(sim::Mode::Silent);
+             return std::string("COM1");
+         },
+         true,
+         "The board did not answer within 2 seconds. Check that it is switched on, that the cable is plugged in, "
+         "and that it is set to 38400 bps.",
+         "ボードが 2 秒以内に応答しませんでした。ボードの電源が入っているか、ケーブルがつながっているか、通信速度が "
+         "38400 bps になっているかを確認してください。",
+         "Pelidrome: COM1: no reply from the board within 2 s at 38400 bps"},
+        {"refusal",
+         [](AppRig& rig) {
+             rig.board->SetMode(sim::Mode::RejectAll);
+             return std::string("COM1");
+         },
+         true,
+         "The board refused a command. Check that it is set to 38400 bps; if it keeps refusing, switch it off and on "
+         "again.",
+         "ボードがコマンドを拒否しました。ボードの通信速度が 38400 bps "
+         "になっているか確認してください。拒否が続く場合は、ボードの電源を入れ直してください。",
+         "Pelidrome: COM1: the board rejected a byte at 38400 bps"},
+        {"gone line",
+         [](AppRig& rig) {
+             sim::Fault hangUp{};
+             hangUp.kind = sim::Fault::Kind::HangUp;
+             rig.board->AddFault(hangUp);
+             return std::string("COM1");
+         },
+         true,
+         "The line to the board is gone: the adapter was unplugged or the board hung up. Plug it in again, then "
+         "connect again.",
+         "ボードとの回線が切断されました。アダプターが抜かれたか、ボードが回線を切りました。アダプターを差し直してから、もう"
+         "一度接続してください。",
+         "Pelidrome: COM1: the line is gone"},
+    };
+    // A stale registration falls back to /dev/ttyS<n-1>, which must not open here.
+    struct stat st {};
+    if (stat("/dev/ttyS3", &st) != 0) {
+        causes.push_back({"stale registration",
+                          [](AppRig&) {
+                              const std::string entry = PortDir() + "/COM4";
+                              EXPECT_EQ(symlink("/dev/pts/9999", entry.c_str()), 0);
+                              close(open((entry + ".lock").c_str(), O_CREAT | O_WRONLY, 0600));
+                              return std::string("COM4");
+                          },
+                          false,
+                          "The virtual board registered as COM4 is no longer running. Start pelidrome-board again.",
+                          "COM4 として登録された仮想ボードはもう動いていません。pelidrome-board "
+                          "をもう一度起動してください。",
+                          "the virtual board registered as COM4 is no longer running"});
+    }
+    return causes;
+}
+
+// Runs in each of the users' locales (tests/app/CMakeLists.txt): the
+// messages language is the locale's.
+class BoxReason : public testing::Test {
+protected:
+    void SetUp() override { InitTranslations(PELIDROME_TEST_LOCALEDIR); }
+    void TearDown() override { SetPortDiscovery({}); }
+    static bool Japanese() { return RequestedTestLocale().rfind("ja_", 0) == 0; }
+};
+
+}  // namespace
+
+TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
+    for (const Cause& cause : Causes()) {
+        SCOPED_TRACE(cause.name);
+        DialogCatcher catcher;
+        AppRig rig;
+        const std::string port = cause.arrange(rig);
+        SetPortDiscovery([port] { return std::vector<DiscoveredPort>{{port, port, {}}}; });
+        auto* list = rig.Get<wxChoice>(IDC_PORT);
+        RefreshPortList(*list);
+        // The dialog shows its member's port when it starts.
+        rig.dialog->m_strPort = wxString::FromUTF8(port);
+        std::string line;
+        RunModal(*rig.dialog, [&] {
+            ASSERT_EQ(ChosenPortName(*list), wxString::FromUTF8(port));
+            line = StderrOf([&] { Click(rig.Get<wxButton>(IDC_CONNECT)); });
+        });
+        ASSERT_EQ(catcher.messages.size(), 1u) << line;
+        EXPECT_EQ(catcher.messages[0].text, cause.opens ? kCommError : kOpenFailed);
+        const std::string secondary = catcher.messages[0].secondary.utf8_string();
+        const std::string& cause1 = Japanese() ? cause.japanese : cause.english;
+        if (!cause.portsFollow) {
+            EXPECT_EQ(secondary, cause1);
+        } else {
+            // The ports that exist follow; this machine's own among them.
+            const std::string ports = std::string(Japanese() ? "使用できるポート: COM1 (" : " Ports here: COM1 (") +
+                                      rig.board->SlavePath() + ")";
+            EXPECT_EQ(secondary.substr(0, cause1.size() + ports.size()), cause1 + ports);
+        }
+        // One line for the one failure, whatever followed the open.
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        if (!Japanese()) {
+            EXPECT_NE(line.find(cause.lineHas), std::string::npos) << line;
+        }
+        EXPECT_TRUE(rig.Disconnected());
+        unlink((PortDir() + "/COM4").c_str());
+        unlink((PortDir() + "/COM4.lock").c_str());
+        unlink((PortDir() + "/COM5").c_str());
+    }
+}
