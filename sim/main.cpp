@@ -44,44 +44,15 @@ void OnSignal(int signo) {
 }
 
 constexpr const char* kUsage =
-<<<<<<< HEAD
-    "Usage: pelidrome-board [OPTION]...\n"
-    "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
-    "\n"
-    "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
-    "  --listen [HOST:]PORT  serve the board over TCP instead, RFC 2217 (Telnet Com Port\n"
-    "                     Control): rfc2217://HOST:PORT; every interface without HOST,\n"
-    "                     a free port for 0; one client at a time\n"
-    "  --raw              with --listen: raw TCP (socket://HOST:PORT), no line settings\n"
-    "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
-    "  --pace             answer no faster than the configured speed's wire time\n"
-    "  --reply-latency MS hold every reply MS milliseconds, 0 to 1000, as a USB adapter's\n"
-    "                     latency timer does (FTDI's default: 16)\n"
-    "  --trace            print every byte in both directions with its time\n"
-    "  --fault FAULT      script a fault for one received byte (repeatable)\n"
-    "  --mode MODE        standing behaviour: normal, silent, reject, repeat\n"
-    "  --headless         no window: report changes on standard output\n"
-    "  --geometry WxH+X+Y outer size and place of the board window (either half optional)\n"
-    "  --help             show this text\n"
-    "  --version          show the version\n"
-    "\n"
-    "Headless, a line \"t C\" on standard input sets the temperature.\n"
-    "\n"
-    "Faults (N = received byte, counted from 0, re-sends included; hex bytes):\n"
-    "  silence@N          no reply to byte N or any later one\n"
-    "  reject@N           reply F1, byte not executed\n"
-    "  repeat@N[xK]       reply FE to byte N and the K-1 after it\n"
-    "  garbage@N[=HH]     reply HH (default 00), byte not executed\n"
-    "  late@N:MS[ms]      the normal reply, MS milliseconds later (up to an hour)\n"
-    "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
-    "  hangup@N           close the line on byte N\n"
-    "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n";
-=======
     TrMark(
         "Usage: pelidrome-board [OPTION]...\n"
         "The I/O board on a pseudo-terminal, registered as COMn for the program.\n"
         "\n"
         "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
+        "  --listen [HOST:]PORT  serve the board over TCP instead, RFC 2217 (Telnet Com Port\n"
+        "                     Control): rfc2217://HOST:PORT; every interface without HOST,\n"
+        "                     a free port for 0; one client at a time\n"
+        "  --raw              with --listen: raw TCP (socket://HOST:PORT), no line settings\n"
         "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
         "  --pace             answer no faster than the configured speed's wire time\n"
         "  --reply-latency MS hold every reply MS milliseconds, 0 to 1000, as a USB adapter's\n"
@@ -105,7 +76,6 @@ constexpr const char* kUsage =
         "  shortadc@N         byte N is an ADC channel: FA and the low data byte only\n"
         "  hangup@N           close the line on byte N\n"
         "  unasked@N=HH,...   after the reply to byte N, also send these bytes\n");
->>>>>>> main
 
 struct Args {
     int port = 0;
@@ -185,7 +155,7 @@ Args Parse(int argc, char** argv) {
         } else if (arg == "--listen") {
             const auto v = value();
             a.listen = sim::ParseListenAddress(v);
-            if (!a.listen) Usage("--listen wants [HOST:]PORT, PORT from 0 to 65535, not \"" + std::string(v) + "\"");
+            if (!a.listen) Usage(TrFormat("--listen wants [HOST:]PORT, PORT from 0 to 65535, not \"{0}\"", {v}));
         } else if (arg == "--raw") {
             a.raw = true;
         } else if (arg == "--headless") {
@@ -198,8 +168,8 @@ Args Parse(int argc, char** argv) {
             Usage(TrFormat("unknown option \"{0}\"", {arg}));
         }
     }
-    if (a.raw && !a.listen) Usage("--raw goes with --listen");
-    if (a.listen && a.port != 0) Usage("--listen serves the board over the network, not as a COMn: leave out --port");
+    if (a.raw && !a.listen) Usage(Tr("--raw goes with --listen"));
+    if (a.listen && a.port != 0) Usage(Tr("--listen serves the board over the network, not as a COMn: leave out --port"));
     return a;
 }
 

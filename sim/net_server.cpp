@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/port/serial_speed.h"
+#include "board/translation.h"
 #include "board/wire/telnet.h"
 #include "sim/line_settings_posix.h"
 
@@ -124,12 +125,12 @@ struct NetServer::Impl {
         if (client >= 0) {
             [[maybe_unused]] ssize_t n = send(fd, kBusy, std::strlen(kBusy), MSG_NOSIGNAL);
             close(fd);
-            Say("refused " + who + ": " + peer + " has the board (one client at a time)");
+            Say(TrFormat("refused {0}: {1} has the board (one client at a time)", {who, peer}));
             return;
         }
         if (!OpenSlave()) {
             close(fd);
-            Say("refused " + who + ": the board's line is unplugged");
+            Say(TrFormat("refused {0}: the board's line is unplugged", {who}));
             return;
         }
         const int one = 1;
@@ -148,14 +149,14 @@ struct NetServer::Impl {
                 Send(negotiation.RequestRemote(opt));
             }
         }
-        Say(peer + " connected");
+        Say(TrFormat("{0} connected", {peer}));
     }
 
     void Drop(const std::string& why) {
         CloseFd(client);
         CloseFd(slave);
         board->SetNegotiatedLine(std::nullopt);
-        Say(peer + " " + why);
+        Say(why);
     }
 
     // Applies one Com Port Control command and answers with what now holds.
@@ -242,7 +243,7 @@ struct NetServer::Impl {
     void FromClient() {
         std::uint8_t buf[1024];
         const ssize_t n = recv(client, buf, sizeof buf, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop("left");
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop(TrFormat("{0} left", {peer}));
         if (n < 0) return;
         if (options.raw) {
             toSlave.insert(toSlave.end(), buf, buf + n);
@@ -277,7 +278,7 @@ struct NetServer::Impl {
     void FromSlave() {
         std::uint8_t buf[1024];
         const ssize_t n = read(slave, buf, sizeof buf);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop("cut off: the board's line hung up");
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop(TrFormat("{0} cut off: the board's line hung up", {peer}));
         if (n < 0) return;
         if (options.raw)
             toClient.insert(toClient.end(), buf, buf + n);
@@ -289,7 +290,7 @@ struct NetServer::Impl {
         while (!toClient.empty() && client >= 0) {
             const ssize_t w = send(client, toClient.data(), toClient.size(), MSG_NOSIGNAL);
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0 && errno != EAGAIN) return Drop("left");
+            if (w < 0 && errno != EAGAIN) return Drop(TrFormat("{0} left", {peer}));
             if (w <= 0) return;
             toClient.erase(toClient.begin(), toClient.begin() + w);
         }
@@ -329,7 +330,7 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* list = nullptr;
     if (const int r = getaddrinfo(a.host.empty() ? nullptr : a.host.c_str(), a.port.c_str(), &hints, &list); r != 0) {
-        *error = "cannot listen on " + (a.host.empty() ? "" : a.host + ":") + a.port + ": " + gai_strerror(r);
+        *error = TrFormat("cannot listen on {0}: {1}", {(a.host.empty() ? "" : a.host + ":") + a.port, gai_strerror(r)});
         return nullptr;
     }
     int lastErrno = 0;
@@ -348,7 +349,7 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
     }
     freeaddrinfo(list);
     if (d.listener < 0) {
-        *error = "cannot listen on " + (a.host.empty() ? "" : a.host + ":") + a.port + ": " + std::strerror(lastErrno);
+        *error = TrFormat("cannot listen on {0}: {1}", {(a.host.empty() ? "" : a.host + ":") + a.port, std::strerror(lastErrno)});
         return nullptr;
     }
     sockaddr_storage bound{};

@@ -176,6 +176,14 @@ NetLine::~NetLine() { CloseSocket(impl_->socket); }
 
 NetFailure NetLine::Failure() const { return impl_->failure; }
 
+std::intptr_t NetLine::Descriptor() const { return impl_->socket; }
+
+namespace {
+thread_local NetFailure lastOpenFailure = NetFailure::None;
+}
+
+NetFailure LastNetFailure() { return lastOpenFailure; }
+
 namespace {
 
 // What the line needs, and what each confirmation must say.
@@ -191,7 +199,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     Impl& d = *line->impl_;
     d.rfc2217 = name.rfc2217;
     auto fail = [&](NetFailure f) -> std::unique_ptr<NetLine> {
-        *why = f;
+        *why = lastOpenFailure = f;
         line.reset();
         SetNetLastError(f);  // after the close, which may change it
         return nullptr;
@@ -206,6 +214,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
         if (last == NetFailure::TimedOut) break;
     }
     if (d.socket == kNoSocket) return fail(last);
+    lastOpenFailure = NetFailure::None;
     if (!d.rfc2217) return line;
 
     d.options.Accept(OPTION_BINARY, true, true);
@@ -267,6 +276,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     d.purgeConfirmed = d.purgesAwaited == 0;
     d.purgesAwaited = 0;
     d.input.clear();
+    lastOpenFailure = NetFailure::None;
     return line;
 }
 

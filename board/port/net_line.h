@@ -32,6 +32,9 @@ enum class NetFailure {
     Lost,             // the connection was closed or broken
 };
 
+// Why the calling thread's last NetLine::Open failed.
+NetFailure LastNetFailure();
+
 class NetLine {
 public:
     // Connects and, for RFC 2217, sets baudRate 8E1 without flow control.
@@ -51,6 +54,8 @@ public:
     void DiscardInput();
 
     NetFailure Failure() const;
+    // The socket's descriptor (POSIX) or SOCKET value, for identity only.
+    std::intptr_t Descriptor() const;
 
 private:
     NetLine();

@@ -130,7 +130,7 @@ void SetNetLastError(NetFailure failure) {
         case NetFailure::Unreachable: errno = EHOSTUNREACH; break;
         case NetFailure::TimedOut: errno = ETIMEDOUT; break;
         case NetFailure::SettingsRefused: errno = EINVAL; break;
-        case NetFailure::NotConfirmed: errno = ETIMEDOUT; break;
+        case NetFailure::NotConfirmed: errno = EPROTO; break;
         case NetFailure::Lost: errno = ECONNRESET; break;
     }
 }

@@ -45,6 +45,10 @@ struct PortDiagnosis {
 // are searched for only when the open said busy, and only for a moment.
 PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
 
+struct NetPortName;
+// The same for a network port (what DiagnosePort does with one).
+PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError);
+
 // One line, no line break:
 // Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...
 // followed by the latency and how to lower it, where the system shows one.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "board/port/port_diagnosis.h"
+#include "board/port/net_line.h"
 #include "board/port/port_discovery.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
@@ -203,6 +204,7 @@ void Append(std::string& text, const std::string& more, const char* separator) {
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
+    if (const auto net = ParseNetPortName(name)) return DiagnoseNetPort(name, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = ResolvePortName(name);

@@ -13,6 +13,7 @@
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
+#include "board/port/net_line.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_posix.h"
 
@@ -53,6 +54,14 @@ int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
 }  // namespace
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+    // The one place where the kind of line is chosen.
+    if (const auto net = ParseNetPortName(portName)) {
+        NetFailure why = NetFailure::None;
+        auto line = NetLine::Open(*net, baudRate, &why);
+        if (!line) return INVALID_HANDLE_VALUE;
+        const int fd = line->Descriptor();
+        return HANDLE{fd, false, line.release()};
+    }
     const std::string path = ResolvePortName(portName);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
@@ -74,6 +83,10 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
 
 void CloseBoardPort(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
+    if (port.net) {
+        delete port.net;
+        return;
+    }
     // The flag belongs to the port: the next program gets it as it was.
     if (port.lowLatencySet) DropLowLatency(port.fd);
     Release(port.fd, true);
@@ -83,9 +96,14 @@ int PortLastError() { return errno; }
 
 // A hang-up reads as EIO (see PortRead); a USB adapter's node that has gone
 // answers ENXIO or ENODEV.
-bool PortLineGone(int lastError) { return lastError == EIO || lastError == ENXIO || lastError == ENODEV; }
+// A network port's connection closed or broken (NetLine) is the same.
+bool PortLineGone(int lastError) {
+    return lastError == EIO || lastError == ENXIO || lastError == ENODEV || lastError == ECONNRESET ||
+           lastError == EPIPE || lastError == ECONNABORTED;
+}
 
 bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
+    if (port.net) return port.net->Write(data, size, written);
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *written = 0;
     while (*written < size) {
@@ -109,6 +127,7 @@ bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::siz
 }
 
 bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
+    if (port.net) return port.net->Read(data, size, received);
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *received = 0;
     while (*received < size) {
@@ -138,4 +157,9 @@ bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* re
     return true;
 }
 
-void PortDiscardInput(HANDLE port) { tcflush(port.fd, TCIFLUSH); }
+void PortDiscardInput(HANDLE port) {
+    if (port.net)
+        port.net->DiscardInput();
+    else
+        tcflush(port.fd, TCIFLUSH);
+}
