@@ -12,7 +12,8 @@
 # Labels in use: gui (a real window, on the display the test main starts),
 # pty (pseudo-terminals, a virtual board), timing (sits out the 2-second
 # reply time-out), wine (a Windows program under Wine), install (an installed
-# tree: cmake --install, the .deb unpacked; tests/install).
+# tree: cmake --install, the .deb unpacked; tests/install), net (network
+# ports over loopback: the virtual board's --listen and ser2net).
 #
 # The same cases again in the users' locales (C, en_US.UTF-8, ja_JP.UTF-8:
 # tools/locales.txt has the set-up generate them), each named

@@ -86,6 +86,10 @@ struct NetLine::Impl {
     bool rfc2217 = true;
     bool purgeConfirmed = false;  // the server answers PURGE-DATA
     int purgesAwaited = 0;        // data before their confirmations is stale
+    // Something may be stale at the far end: a read came up short, or data
+    // came that nobody read. Purging costs ser2net some 45 ms, so a line in
+    // step (each byte answered, nothing more) is not purged.
+    bool unsettled = false;
     NetFailure failure = NetFailure::None;
     Decoder decoder;
     Options options;
@@ -311,7 +315,10 @@ bool NetLine::Read(std::uint8_t* data, std::size_t size, std::size_t* received) 
     while (d.input.size() < size) {
         const int r = d.ReceiveBy(deadline);
         if (r < 0) return false;
-        if (r == 0) break;
+        if (r == 0) {
+            d.unsettled = true;  // a reply late or lost may be on its way
+            break;
+        }
     }
     const std::size_t n = std::min(size, d.input.size());
     std::copy_n(d.input.begin(), n, data);
@@ -326,8 +333,9 @@ void NetLine::DiscardInput() {
     // What is here already, without waiting.
     while (d.ReceiveBy(NetClock::now()) > 0) {
     }
+    if (!d.input.empty()) d.unsettled = true;
     d.input.clear();
-    if (!d.rfc2217 || !d.purgeConfirmed) return;
+    if (!d.rfc2217 || !d.purgeConfirmed || !std::exchange(d.unsettled, false)) return;
     // Not waited for: the next read drops everything until it comes.
     ++d.purgesAwaited;
     if (!d.SendAll(ComPortCommand(PURGE_DATA, PURGE_BOTH), After(PORT_TIMEOUT_MS))) d.purgesAwaited = 0;

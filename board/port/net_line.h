@@ -48,9 +48,10 @@ public:
     // platform's last error then says a gone line).
     bool Write(const std::uint8_t* data, std::size_t size, std::size_t* written);
     bool Read(std::uint8_t* data, std::size_t size, std::size_t* received);
-    // Drops what has arrived and, where the server confirms purges, what it
-    // still holds and what is on its way: every byte before the
-    // confirmation is stale.
+    // Drops what has arrived and, where the server confirms purges and the
+    // line is out of step (a short read, bytes nobody read), what it still
+    // holds and what is on its way: every byte before the confirmation is
+    // stale.
     void DiscardInput();
 
     NetFailure Failure() const;

@@ -154,30 +154,6 @@ TEST_P(NetLineTest, TheBoardSeesTheLineTheClientSet) {
     }
 }
 
-// Stale bytes on their way when the next byte goes: the one already read,
-// the one the server holds, the one in the socket. None is the reply.
-TEST_P(NetLineTest, DiscardDropsWhatIsOnItsWay) {
-    if (!Rfc2217()) GTEST_SKIP() << "raw TCP has no purge: only what has arrived is dropped";
-    auto line = Open();
-    ASSERT_NE(line, nullptr);
-    for (const auto wait : {0us, 100us, 1000us, 10000us}) {
-        board_->ClearTrace();
-        board_->SendUnasked({ACK_REJECTED, ACK_REPEAT, 0x55});
-        const auto deadline = Clock::now() + 1s;
-        while (board_->Sent().size() < 3 && Clock::now() < deadline) std::this_thread::yield();
-        ASSERT_EQ(board_->Sent().size(), 3u);
-        std::this_thread::sleep_for(wait);
-        line->DiscardInput();
-        EXPECT_EQ(Exchange(*line, CMD_READ_ADC), ACK_ACCEPTED) << "after " << wait.count() << " us";
-        line->DiscardInput();
-        EXPECT_EQ(Exchange(*line, 0), ACK_ACCEPTED);
-        std::uint8_t rest[2];
-        std::size_t n = 0;
-        ASSERT_TRUE(line->Read(rest, 2, &n));
-        EXPECT_EQ(n, 2u);
-    }
-}
-
 TEST_P(NetLineTest, AHangUpIsALostConnectionNotSilence) {
     auto line = Open();
     ASSERT_NE(line, nullptr);
@@ -218,6 +194,38 @@ TEST_P(NetLineTest, ASecondClientIsTurnedAway) {
 INSTANTIATE_TEST_SUITE_P(Servers, NetLineTest,
                          ::testing::Values(Server::Listen, Server::ListenRaw, Server::Ser2net, Server::Ser2netRaw),
                          ServerName);
+
+// A line out of step (a reply that came too late) is purged: what the board
+// sent before is dropped wherever it is, at the server, in the socket or
+// already here. Raw TCP has no purge.
+class NetLinePurgeTest : public NetLineTest {};
+
+TEST_P(NetLinePurgeTest, LateReplyDropsWhatIsOnItsWay) {
+    auto line = Open();
+    ASSERT_NE(line, nullptr);
+    line->DiscardInput();
+    ASSERT_EQ(Exchange(*line, CMD_LCD_CHAR), ACK_ACCEPTED);
+    board_->AddFault(sim::Fault::Late(1, 2100ms));
+    line->DiscardInput();
+    EXPECT_EQ(Exchange(*line, 0x41), -2);  // no reply within the time-out
+    // The late reply, and more, on their way.
+    const auto sent = [&](std::size_t n) {
+        const auto deadline = Clock::now() + 2s;
+        while (board_->Sent().size() < n && Clock::now() < deadline) std::this_thread::yield();
+        return board_->Sent().size();
+    };
+    ASSERT_EQ(sent(2), 2u);
+    board_->SendUnasked({ACK_REJECTED, ACK_REPEAT, 0x55});
+    ASSERT_EQ(sent(5), 5u);
+    line->DiscardInput();
+    EXPECT_EQ(Exchange(*line, CMD_LCD_CHAR), ACK_ACCEPTED);
+    line->DiscardInput();
+    EXPECT_EQ(Exchange(*line, 0x42), ACK_ACCEPTED);
+    line->DiscardInput();
+    EXPECT_EQ(Exchange(*line, CMD_READ_ADC), ACK_ACCEPTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NetLinePurgeTest, ::testing::Values(Server::Listen, Server::Ser2net), ServerName);
 
 // A server of the test's own, for what no real one does on demand.
 class FakeServer {

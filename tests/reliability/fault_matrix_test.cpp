@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
+#include "tests/support/ser2net_server.h"
 
 namespace {
 
@@ -83,6 +85,9 @@ std::optional<std::uint8_t> AwaitedOperand(const Case& c, std::size_t at) {
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+enum class Line;
+void PrintTo(Line, std::ostream*) {}
 
 Bytes ExpectedWire(const Case& c, std::size_t at) {
     const Bytes whole = Wire(c.op);
@@ -163,10 +168,42 @@ std::vector<Case> SlowCases() {
     return cases;
 }
 
-class FaultMatrix : public ::testing::TestWithParam<Case> {};
+// The line to the board: its pty, or over loopback through the board's own
+// RFC 2217 server or ser2net in front of the pty.
+enum class Line { Pty, Listen, Ser2net };
+
+// The board's line as the program opens it, and what serves it.
+struct Served {
+    std::string name;
+    std::unique_ptr<sim::NetServer> listen;
+    std::unique_ptr<Ser2netServer> ser2net;
+};
+
+Served Serve(sim::VirtualBoard& board, Line line) {
+    Served s;
+    std::string error;
+    switch (line) {
+        case Line::Pty: s.name = board.SlavePath(); break;
+        case Line::Listen:
+            s.listen = sim::NetServer::Start(board, {{"127.0.0.1", "0"}, false, {}}, &error);
+            if (s.listen) s.name = s.listen->Url();
+            break;
+        case Line::Ser2net:
+            s.ser2net = Ser2netServer::Start(board.SlavePath(), true, &error);
+            if (s.ser2net) s.name = s.ser2net->Url();
+            break;
+    }
+    EXPECT_FALSE(s.name.empty()) << error;
+    return s;
+}
+
+using Param = std::tuple<Case, Line>;
+
+class FaultMatrix : public ::testing::TestWithParam<Param> {};
 
 TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
+    const Line lineKind = std::get<1>(GetParam());
     std::vector<std::size_t> positions = c.positions;
     if (positions.empty()) {
         for (std::size_t i = 0; i < Wire(c.op).size(); ++i) positions.push_back(i);
@@ -175,7 +212,8 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         SCOPED_TRACE("fault at byte " + std::to_string(at));
         auto board = sim::VirtualBoard::Create();
         ASSERT_NE(board, nullptr);
-        const HANDLE port = OpenBoardPort(board->SlavePath().c_str(), 38400);
+        const Served served = Serve(*board, lineKind);
+        const HANDLE port = OpenBoardPort(served.name.c_str(), 38400);
         ASSERT_NE(port, INVALID_HANDLE_VALUE) << PortLastError();
         sim::Fault fault = c.fault;
         fault.atByte = at;
@@ -246,9 +284,31 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<Param>& info) {
+    const char* lines[] = {"", "_Listen", "_Ser2net"};
+    return std::get<0>(info.param).name + lines[static_cast<int>(std::get<1>(info.param))];
+}
 
-INSTANTIATE_TEST_SUITE_P(Fast, FaultMatrix, ::testing::ValuesIn(FastCases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Slow, FaultMatrix, ::testing::ValuesIn(SlowCases()), CaseName);
+// Over the network, the slow cases at the first byte of each operation and
+// in the middle of an LCD update.
+std::vector<Case> SlowNetCases() {
+    std::vector<Case> cases;
+    for (const Case& c : SlowCases()) {
+        const std::size_t at = c.positions.front();
+        if (at == 0 || (c.op == Op::Lcd && at == 36) || c.fault.kind == Kind::ShortAdc) cases.push_back(c);
+    }
+    return cases;
+}
+
+const auto kNetLines = ::testing::Values(Line::Listen, Line::Ser2net);
+
+INSTANTIATE_TEST_SUITE_P(Fast, FaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(FastCases()), ::testing::Values(Line::Pty)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Slow, FaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(SlowCases()), ::testing::Values(Line::Pty)), CaseName);
+INSTANTIATE_TEST_SUITE_P(FastNet, FaultMatrix, ::testing::Combine(::testing::ValuesIn(FastCases()), kNetLines),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(SlowNet, FaultMatrix, ::testing::Combine(::testing::ValuesIn(SlowNetCases()), kNetLines),
+                         CaseName);
 
 }  // namespace
