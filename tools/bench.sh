@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds an optimised tree (preset bench, build/bench) and runs the
-# serial-link benchmarks and that of pelidromectl lcd.
+# serial-link benchmarks, that of pelidromectl lcd and the network ports'.
 . "$(dirname "$0")/common.sh"
 cd "$root"
 step "installing the Debian packages"
@@ -12,3 +12,4 @@ step "running the benchmarks"
 build/bench/bench/link_bench "$@"
 build/bench/bench/cli_bench "$@"
 build/bench/bench/holder_bench
+build/bench/bench/net_bench "$@"
