@@ -179,13 +179,13 @@ struct NetServer::Impl {
                 Send(ComPortCommand(reply, static_cast<std::uint8_t>(ReadLineSettings(slave).dataBits)));
                 break;
             case SET_PARITY:
-                if (m.value >= PARITY_NONE && m.value <= PARITY_EVEN) {
-                    line.parityEnabled = line.parityCheck = m.value != PARITY_NONE;
-                    line.parityOdd = m.value == PARITY_ODD;
+                if (m.value >= SET_PARITY_NONE && m.value <= SET_PARITY_EVEN) {
+                    line.parityEnabled = line.parityCheck = m.value != SET_PARITY_NONE;
+                    line.parityOdd = m.value == SET_PARITY_ODD;
                 }
-                Send(ComPortCommand(reply, !line.parityEnabled ? PARITY_NONE
-                                           : line.parityOdd   ? PARITY_ODD
-                                                              : PARITY_EVEN));
+                Send(ComPortCommand(reply, !line.parityEnabled ? SET_PARITY_NONE
+                                           : line.parityOdd   ? SET_PARITY_ODD
+                                                              : SET_PARITY_EVEN));
                 break;
             case SET_STOPSIZE:
                 if (m.value == STOPSIZE_1 || m.value == STOPSIZE_2) {

@@ -231,7 +231,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
         hello.insert(hello.end(), b.begin(), b.end());
     const Setting wanted[] = {{SET_BAUDRATE, baudRate},
                               {SET_DATASIZE, 8},
-                              {SET_PARITY, PARITY_EVEN},
+                              {SET_PARITY, SET_PARITY_EVEN},
                               {SET_STOPSIZE, STOPSIZE_1},
                               {SET_CONTROL, CONTROL_NO_FLOW}};
     for (const Setting& s : wanted) {

@@ -33,9 +33,9 @@ inline constexpr std::uint8_t SET_CONTROL = 5;
 inline constexpr std::uint8_t PURGE_DATA = 12;
 inline constexpr std::uint8_t SERVER_REPLY = 100;
 
-inline constexpr std::uint8_t PARITY_NONE = 1;
-inline constexpr std::uint8_t PARITY_ODD = 2;
-inline constexpr std::uint8_t PARITY_EVEN = 3;
+inline constexpr std::uint8_t SET_PARITY_NONE = 1;
+inline constexpr std::uint8_t SET_PARITY_ODD = 2;
+inline constexpr std::uint8_t SET_PARITY_EVEN = 3;
 inline constexpr std::uint8_t STOPSIZE_1 = 1;
 inline constexpr std::uint8_t STOPSIZE_2 = 2;
 inline constexpr std::uint8_t CONTROL_NO_FLOW = 1;
