@@ -18,7 +18,9 @@
 
 #include "sim/fault_spec.h"
 #include "../hex_text.h"
+#include "sim/net_server.h"
 #include "sim/virtual_board.h"
+#include "tests/support/ser2net_server.h"
 
 namespace {
 
@@ -76,6 +78,18 @@ public:
             const std::uint8_t outputs = board_->State().outputs;
             return "ok " + hex_text::ToHex(std::vector<std::uint8_t>{outputs});
         }
+        // The board served over loopback: its own RFC 2217 server, or ser2net
+        // in front of its pty. The URL to open.
+        if (word == "listen") {
+            std::string error;
+            listen_ = sim::NetServer::Start(*board_, {{"127.0.0.1", "0"}, false, {}}, &error);
+            return listen_ ? "ok " + listen_->Url() : "error " + error;
+        }
+        if (word == "ser2net") {
+            std::string error;
+            ser2net_ = Ser2netServer::Start(board_->SlavePath(), true, &error);
+            return ser2net_ ? "ok " + ser2net_->Url() : "error " + error;
+        }
         if (word == "hangup") {
             board_->HangUp();
             return "ok";
@@ -83,7 +97,10 @@ public:
         return "error unknown request \"" + word + "\"";
     }
 
-    void Reset() { board_.reset(); }
+    void Reset() {
+        Unserve();
+        board_.reset();
+    }
 
 private:
     // The frame bits of every tcsetattr Wine made on the board's pty, oldest
@@ -100,6 +117,7 @@ private:
 
     std::string NewBoard() {
         if (const char* handed = std::getenv("PELIDROME_HANDED_SETTINGS")) unlink(handed);
+        Unserve();
         board_.reset();  // its pty goes, so settings cannot carry over
         board_ = sim::VirtualBoard::Create();
         if (!board_) return std::string("error pty: ") + std::strerror(errno);
@@ -110,8 +128,15 @@ private:
         return "ok " + board_->SlavePath();
     }
 
+    void Unserve() {
+        listen_.reset();
+        ser2net_.reset();
+    }
+
     std::string link_;
     std::unique_ptr<sim::VirtualBoard> board_;
+    std::unique_ptr<sim::NetServer> listen_;
+    std::unique_ptr<Ser2netServer> ser2net_;
 };
 
 void Serve(int client, Peer& peer) {

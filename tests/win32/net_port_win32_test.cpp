@@ -1,0 +1,100 @@
+// Network ports on Winsock, run under Wine against the virtual board served
+// over loopback by its own RFC 2217 server and by ser2net (wine_board_peer).
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "board/board_link.h"
+#include "board/port/port_io.h"
+#include "board_peer.h"
+#include "hex_text.h"
+#include "res/string_table.h"
+#include "tests/support/lcd_wire.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using board_peer::Ask;
+
+// A fresh board, served as the case's parameter says ("listen", "ser2net").
+class Win32NetPort : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        Ask("board");
+        url_ = Ask(GetParam());
+        ASSERT_FALSE(url_.empty());
+    }
+    void TearDown() override { CloseBoardPort(port_); }
+
+    void Open(std::uint32_t baud = 38400) {
+        port_ = OpenBoardPort(url_.c_str(), baud);
+        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << url_ << ": error " << GetLastError();
+    }
+
+    std::string url_;
+    HANDLE port_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_P(Win32NetPort, GreetingGoesOutAsAcknowledgedBytes) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string line1(res::kGreetingLine1), line2(res::kGreetingLine2);
+    EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
+    EXPECT_EQ(Ask("received"), hex_text::ToHex(LcdWire(line1, line2)));
+    const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
+    EXPECT_EQ(Ask("lcd"), hex_text::ToHex(l1) + " " + hex_text::ToHex(l2));
+}
+
+TEST_P(Win32NetPort, EveryByteValuePassesBothWays) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Bytes expected;
+    for (int v = 0; v < 256; ++v) {
+        ASSERT_EQ(LcdWriteChar(port_, static_cast<std::uint8_t>(v)), BOARD_OK) << v;
+        expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(v)});
+    }
+    EXPECT_EQ(Ask("received"), hex_text::ToHex(expected));
+    Bytes all(256);
+    std::iota(all.begin(), all.end(), 0);
+    Ask("send " + hex_text::ToHex(all));
+    Bytes got(256);
+    std::size_t n = 0;
+    ASSERT_TRUE(PortRead(port_, got.data(), got.size(), &n));
+    ASSERT_EQ(n, got.size());
+    EXPECT_EQ(got, all);
+}
+
+TEST_P(Win32NetPort, TheBoardSeesTheSpeedAsked) {
+    ASSERT_NO_FATAL_FAILURE(Open(57600));
+    EXPECT_EQ(WritePort(port_, 0xF0), BOARD_OK);
+    const std::string settings = Ask("settings");
+    EXPECT_NE(settings.find("baud=57600 bits=8"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("ixon=0 ixoff=0"), std::string::npos) << settings;
+}
+
+TEST_P(Win32NetPort, AHangUpMidUpdateIsAGoneLine) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Ask("fault hangup@20");
+    const auto start = Clock::now();
+    EXPECT_EQ(WriteLcd(port_, [](int) { return std::string(16, 'X'); }), BOARD_IO_ERROR);
+    const int error = PortLastError();
+    EXPECT_TRUE(PortLineGone(error)) << error;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Win32NetPort, ::testing::Values("listen", "ser2net"),
+                         [](const auto& p) { return std::string(p.param); });
+
+TEST(Win32NetOpen, NothingListeningIsRefusedAtOnce) {
+    const auto start = Clock::now();
+    EXPECT_EQ(OpenBoardPort("rfc2217://127.0.0.1:1", 38400), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(PortLastError(), WSAECONNREFUSED);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+}  // namespace
