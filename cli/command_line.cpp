@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "cli/port_name_rule.h"
+#include "board/port/net_line.h"
+#include "board/port/port_names.h"
 #include "board/translation.h"
 
 namespace {
@@ -120,6 +122,21 @@ bool CheckOperands(Request& r, std::string* error) {
             }
             return true;
         case Command::Ports:
+            if (!ops.empty() && (ops[0] == "map" || ops[0] == "unmap")) {
+                const bool map = ops[0] == "map";
+                if (ops.size() != (map ? 3u : 2u) || ComPortNumber(ops[1]) == 0) {
+                    *error = map ? Tr("ports map wants COMn and a URL, rfc2217://HOST:PORT or socket://HOST:PORT")
+                                 : Tr("ports unmap wants one COMn");
+                    return false;
+                }
+                if (map && !ParseNetPortName(ops[2])) {
+                    *error = TrFormat("bad URL {0}: ports map wants rfc2217://HOST:PORT or socket://HOST:PORT "
+                                      "(an IPv6 HOST in brackets, PORT from 1 to 65535)",
+                                      {Quoted(ops[2])});
+                    return false;
+                }
+                return true;
+            }
             for (const auto& name : ops) {
                 if (!PortNameAccepted(name)) {
                     *error = TrFormat("bad port {0}: ports wants {1}", {Quoted(name), PortNameRuleText()});

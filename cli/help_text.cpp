@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "board/port/net_port_names.h"
 #include "board/translation.h"
 #include "cli/port_name_rule.h"
 #include "res/version.h"
@@ -31,6 +32,7 @@ constexpr const char* kOverview =
         "  watch [--interval S] [--count N] [--csv [--no-header]]\n"
         "                         read the temperature again and again, with time stamps\n"
         "  ports [PORT]...        what each port name opens, and why one cannot be opened\n"
+        "  ports map COMn URL     let COMn name a network port; ports unmap COMn undoes it\n"
         "  help [COMMAND]         show this text, or a command's\n"
         "\n"
         "Options (before or after the command):\n"
@@ -118,10 +120,17 @@ constexpr const char* kPorts =
         "system tells), and whether a virtual board registered under the name is live\n"
         "or stale. Each port is opened for a moment to find out, without changing its\n"
         "line settings. --port and --speed are not used; the exit status is 0.\n"
+        "\n"
+        "Usage: pelidromectl ports map COMn URL\n"
+        "       pelidromectl ports unmap COMn\n"
+        "Lets COMn name a network port (URL rfc2217://HOST:PORT or socket://HOST:PORT)\n"
+        "in the dialog and here, or makes it a serial port again. The names are kept\n"
+        "in a file of lines \"COMn URL\", which may be edited by hand: {0}\n"
+        "Names from COM10 on are listed after COM9.\n"
         "\n");
 
 std::string WithFooter(const char* text, bool portNames) {
-    std::string out = Tr(text);
+    std::string out = Substitute(Tr(text), {NetPortNamesFile()});
     if (portNames) out += std::string(Tr("Port names:\n")) + PortNamesHelp() + "\n";
     out += Tr(kExitStatus);
     return out;

@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "board/board_link.h"
+#include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_discovery.h"
+#include "board/port/port_names.h"
 #include "board/translation.h"
 #include "cli/commands.h"
 #include "cli/port_probe.h"
@@ -51,11 +55,21 @@ std::string RegistrationText(Registration r) {
     return {};
 }
 
+// A network port: the diagnosis connects (and sets the line) to find out.
+PortFacts LookAtNetPort(const std::string& name) {
+    PortFacts f;
+    f.diagnosis = DiagnosePort(name);
+    f.kind = f.diagnosis.error == 0 ? PortFacts::Kind::Free : PortFacts::Kind::Failed;
+    return f;
+}
+
 void Print(const std::string& name, const PortFacts& f, bool named) {
     const PortDiagnosis& d = f.diagnosis;
     std::string line = name;
     const std::string path = Path(d);
     if (!path.empty()) line += "  " + path;
+    if (ComPortNumber(name) != 0 && ParseNetPortName(d.resolved))
+        line += "  [" + TrFormat("network port, named in {0}", {NetPortNamesFile()}) + "]";
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
@@ -87,12 +101,28 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
 }  // namespace
 
 ExitCode RunPorts(const std::vector<std::string>& only) {
+    if (!only.empty() && (only[0] == "map" || only[0] == "unmap")) {
+        std::string error;
+        const bool ok = only[0] == "map" ? MapNetPort(only[1], only[2], &error) : UnmapNetPort(only[1], &error);
+        if (!ok) {
+            std::fprintf(stderr, "pelidromectl: %s\n", error.c_str());
+            // Unmapping a name that is no network port is a wrong request;
+            // anything else is a file that could not be written.
+            return only[0] == "unmap" && NetPortTarget(only[1]) == only[1] ? EXIT_USAGE : EXIT_OUTPUT_ERROR;
+        }
+        if (only[0] == "map")
+            std::printf("%s\n", TrFormat("{0} now names {1} ({2})", {only[1], only[2], NetPortNamesFile()}).c_str());
+        else
+            std::printf("%s\n", TrFormat("{0} is a serial port again ({1})", {only[1], NetPortNamesFile()}).c_str());
+        return EXIT_DONE;
+    }
     std::vector<std::string> names = only;
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
     }
-    for (const std::string& name : names) Print(name, LookAtPort(name), !only.empty());
+    for (const std::string& name : names)
+        Print(name, ParseNetPortName(NetPortTarget(name)) ? LookAtNetPort(name) : LookAtPort(name), !only.empty());
     std::fflush(stdout);
     return EXIT_DONE;
 }

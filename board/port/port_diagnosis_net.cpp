@@ -1,6 +1,7 @@
 // Why a network port did not open, in the same words on every platform.
 #include "board/board_link.h"
 #include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_diagnosis.h"
 #include "board/translation.h"
 
@@ -52,6 +53,7 @@ Words Explain(NetFailure why, const NetPortName& n) {
 PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError) {
     PortDiagnosis d;
     d.name = std::string(name);
+    if (ParseNetPortName(name) == std::nullopt) d.resolved = NetPortTarget(name);  // a name the user mapped
     NetFailure why = openError != 0 ? LastNetFailure() : NetFailure::None;
     if (openError == 0) {
         // Looked at without an open: try one.

@@ -13,6 +13,7 @@
 
 #include "board/port/port_diagnosis.h"
 #include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_discovery.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
@@ -204,7 +205,7 @@ void Append(std::string& text, const std::string& more, const char* separator) {
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
-    if (const auto net = ParseNetPortName(name)) return DiagnoseNetPort(name, *net, openError);
+    if (const auto net = ParseNetPortName(NetPortTarget(name))) return DiagnoseNetPort(name, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = ResolvePortName(name);

@@ -5,6 +5,7 @@
 
 #include "board/port/port_diagnosis.h"
 #include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_names_win32.h"
 #include "board/translation.h"
 
@@ -27,7 +28,7 @@ std::string SystemMessage(DWORD error) {
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
-    if (const auto net = ParseNetPortName(name)) return DiagnoseNetPort(name, *net, openError);
+    if (const auto net = ParseNetPortName(NetPortTarget(name))) return DiagnoseNetPort(name, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = Win32PortPath(name);

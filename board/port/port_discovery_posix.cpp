@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/board_link.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_discovery_posix.h"
 #include "board/port/port_names_posix.h"
 
@@ -93,5 +94,6 @@ std::vector<DiscoveredPort> DiscoverPorts(const DeviceDirectories& dirs) {
     }
     std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
     ports.insert(ports.end(), devices.begin(), devices.end());
+    AddMappedNetPorts(ports);
     return ports;
 }

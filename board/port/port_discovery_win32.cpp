@@ -1,4 +1,5 @@
 #include "board/port/port_discovery.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_names_win32.h"
 
 std::vector<DiscoveredPort> DiscoverPorts() {
@@ -9,5 +10,6 @@ std::vector<DiscoveredPort> DiscoverPorts() {
         const std::string device = entry.device.substr(entry.device.rfind('\\') + 1);
         ports.push_back({entry.port, device.empty() ? entry.port : entry.port + " (" + device + ")", entry.device});
     }
+    AddMappedNetPorts(ports);
     return ports;
 }

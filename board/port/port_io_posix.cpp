@@ -14,6 +14,7 @@
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
 #include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_posix.h"
 
@@ -55,7 +56,7 @@ int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     // The one place where the kind of line is chosen.
-    if (const auto net = ParseNetPortName(portName)) {
+    if (const auto net = ParseNetPortName(NetPortTarget(portName))) {
         NetFailure why = NetFailure::None;
         auto line = NetLine::Open(*net, baudRate, &why);
         if (!line) return INVALID_HANDLE_VALUE;

@@ -9,6 +9,7 @@
 
 #include "board/board_link.h"
 #include "board/port/net_line.h"
+#include "board/port/net_port_names.h"
 #include "board/port/line_settings.h"
 #include "board/port/port_io.h"
 #include "board/port/port_names_win32.h"
@@ -41,7 +42,7 @@ HANDLE OpenNetPort(const NetPortName& name, std::uint32_t baudRate) {
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     // The one place where the kind of line is chosen.
-    if (const auto net = ParseNetPortName(portName)) return OpenNetPort(*net, baudRate);
+    if (const auto net = ParseNetPortName(NetPortTarget(portName))) return OpenNetPort(*net, baudRate);
     // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
     // need the device namespace.
     HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

@@ -1,0 +1,34 @@
+#pragma once
+// The user's own port names for network ports ("COM5" meaning
+// "rfc2217://lab-pi:7000"), kept in a file of lines "COMn URL" that may be
+// edited by hand ('#' starts a comment). Read afresh on every call.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct NetPortMapping {
+    std::string name;  // COMn
+    std::string url;
+};
+
+// Where the file is: $XDG_CONFIG_HOME/pelidrome/ports (~/.config/...) on
+// POSIX, %APPDATA%\Pelidrome\ports.txt on Windows. "" when neither is known.
+std::string NetPortNamesFile();
+
+// The file's mappings, in its order; lines that are no "COMn URL" are skipped.
+std::vector<NetPortMapping> ReadNetPortNames(const std::string& file);
+std::vector<NetPortMapping> ReadNetPortNames();
+
+// What a port name is opened as: the URL a COMn is mapped to, else name.
+std::string NetPortTarget(std::string_view name);
+
+// Maps (replacing an earlier mapping) or unmaps a COMn, keeping the rest of
+// the file, comments included. False with the reason in *error.
+bool MapNetPort(const std::string& name, const std::string& url, std::string* error);
+bool UnmapNetPort(const std::string& name, std::string* error);
+
+struct DiscoveredPort;
+// The mapped names from COM10 on, for the port list (COM1-COM9 are in it
+// already), put before the ports found, whose names they take over.
+void AddMappedNetPorts(std::vector<DiscoveredPort>& found);

@@ -1,0 +1,9 @@
+#include <cstdlib>
+
+#include "board/port/net_port_names.h"
+
+std::string NetPortNamesFile() {
+    const char* appData = std::getenv("APPDATA");
+    if (appData != nullptr && appData[0] != '\0') return std::string(appData) + "\\Pelidrome\\ports.txt";
+    return {};
+}
