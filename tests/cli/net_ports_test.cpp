@@ -1,0 +1,121 @@
+// Network ports from the command line: --port with a URL, the user's port
+// names (ports map / unmap), and what each failure says.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/net_server.h"
+#include "tests/cli/board_fixture.h"
+#include "tests/support/ser2net_server.h"
+
+namespace clitest {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The board behind its own RFC 2217 server, and a configuration directory
+// of the test's own for the port names.
+class NetPorts : public BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        std::string error;
+        server_ = sim::NetServer::Start(Board(), {{"127.0.0.1", "0"}, false, {}}, &error);
+        ASSERT_NE(server_, nullptr) << error;
+        char dir[] = "/tmp/pelidrome-config-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        config_ = dir;
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(config_);
+    }
+    std::string NamesFile() const { return config_ + "/pelidrome/ports"; }
+
+    std::unique_ptr<sim::NetServer> server_;
+    std::string config_;
+};
+
+TEST_F(NetPorts, AUrlIsAPort) {
+    const Outcome o = RunCli({"--port", server_->Url(), "lcd", "AB", "C"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(Board().Received(), LcdWire("AB", "C"));
+}
+
+TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
+    const std::string url = server_->Url();
+    Outcome o = RunCli({"ports", "map", "COM12", url});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(Has(FileText(NamesFile()), "COM12 " + url + "\n")) << FileText(NamesFile());
+
+    o = RunCli({"--port", "COM12", "temp"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(Board().Received(), kAdcWire);
+
+    o = RunCli({"ports"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(Has(o.out, "COM12  " + url + "  [network port, named in " + NamesFile() + "]\n    free: can be opened\n"))
+        << o.out;
+
+    // Kept by hand as well: a comment and a line of another's survive.
+    std::ofstream(NamesFile(), std::ios::app) << "# the lab\nCOM13 socket://[::1]:7001\n";
+    o = RunCli({"ports", "unmap", "COM12"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(FileText(NamesFile()).find("COM12"), std::string::npos);
+    EXPECT_TRUE(Has(FileText(NamesFile()), "# the lab\nCOM13 socket://[::1]:7001\n"));
+    EXPECT_EQ(RunCli({"ports", "unmap", "COM12"}).code, 1);
+    EXPECT_EQ(RunCli({"ports", "map", "COM12", "http://lab:80"}).code, 1);
+}
+
+// A server that takes the connection and never speaks.
+int SilentListener(int* port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 1);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {
+    int silentPort = 0;
+    const int silent = SilentListener(&silentPort);
+    const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    struct Case {
+        std::string url;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {refused, 2, "connection refused by 127.0.0.1:"},
+        {"rfc2217://no-such-board.invalid:7000", 2, "the host name no-such-board.invalid was not resolved"},
+        {"rfc2217://127.0.0.1:" + std::to_string(silentPort), 2, "the server did not confirm the line settings"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunCli({"--port", c.url, "temp"});
+        EXPECT_EQ(o.code, c.code) << c.url;
+        EXPECT_TRUE(Has(o.err, c.says)) << o.err;
+    }
+    close(silent);
+
+    Board().AddFault(sim::Fault::At(sim::Fault::Kind::HangUp, 10));
+    const Outcome cut = RunCli({"--port", server_->Url(), "lcd", "cut off", "mid-update"});
+    EXPECT_EQ(cut.code, 5) << cut.err;
+}
+
+}  // namespace
+}  // namespace clitest
