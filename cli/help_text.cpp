@@ -36,7 +36,7 @@ constexpr const char* kOverview =
         "  help [COMMAND]         show this text, or a command's\n"
         "\n"
         "Options (before or after the command):\n"
-        "  --port PORT            COM1-COM9 (default COM1), or a device\n"
+        "  --port PORT            COM1-COM9 (default COM1), a device, or a network port\n"
         "  --speed BPS            4800, 9600, 14400, 19200, 38400 (default) or 57600\n"
         "  -h, --help             show help; after a command, that command's\n"
         "  --version              show the version\n"
