@@ -11,9 +11,26 @@
 
 using NetClock = std::chrono::steady_clock;
 
+// What is left of the time until deadline, for poll.
+inline int RemainingMs(NetClock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 struct NetAddress {
     std::vector<std::uint8_t> bytes;  // a sockaddr of its family
 };
+
+// The addresses of a getaddrinfo list (either platform's addrinfo).
+template <typename AddrInfo>
+std::vector<NetAddress> AddressesOf(const AddrInfo* list) {
+    std::vector<NetAddress> found;
+    for (const AddrInfo* a = list; a != nullptr; a = a->ai_next) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(a->ai_addr);
+        found.push_back({std::vector<std::uint8_t>(p, p + a->ai_addrlen)});
+    }
+    return found;
+}
 
 // The host's addresses, blocking as long as the resolver takes; false with
 // none. Numeric addresses only when numericOnly.

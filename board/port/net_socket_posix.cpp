@@ -20,20 +20,12 @@ bool ResolveAddresses(const std::string& host, const std::string& service, bool 
     hints.ai_flags = AI_NUMERICSERV | (numericOnly ? AI_NUMERICHOST : AI_ADDRCONFIG);
     addrinfo* list = nullptr;
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) return false;
-    for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(a->ai_addr);
-        found->push_back({std::vector<std::uint8_t>(p, p + a->ai_addrlen)});
-    }
+    *found = AddressesOf(list);
     freeaddrinfo(list);
     return !found->empty();
 }
 
 namespace {
-
-int RemainingMs(NetClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 NetFailure FailureOf(int error) {
     switch (error) {

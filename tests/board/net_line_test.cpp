@@ -4,7 +4,6 @@
 #include "board/port/net_line.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -232,15 +231,7 @@ class FakeServer {
 public:
     // answer: what the server sends for each chunk it receives.
     explicit FakeServer(std::function<Bytes(const Bytes&)> answer) : answer_(std::move(answer)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 1);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = ListenOnLoopback(&port_);
         if (answer_) thread_ = std::thread([this] { Serve(); });
     }
     ~FakeServer() {

@@ -1,7 +1,5 @@
 // Network ports from the command line: --port with a URL, the user's port
 // names (ports map / unmap), and what each failure says.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,23 +75,11 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     EXPECT_EQ(RunCli({"ports", "map", "COM12", "http://lab:80"}).code, 1);
 }
 
-// A server that takes the connection and never speaks.
-int SilentListener(int* port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd, 1);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
 TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {
+    // A server that takes the connection and never speaks.
     int silentPort = 0;
-    const int silent = SilentListener(&silentPort);
+    const int silent = ListenOnLoopback(&silentPort);
+    ASSERT_GE(silent, 0);
     const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     struct Case {
         std::string url;

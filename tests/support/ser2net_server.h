@@ -27,5 +27,9 @@ private:
 // A loopback port nothing listens on as the call returns.
 int FreeLoopbackPort();
 
+// A socket listening on a free loopback port, which goes to *port; -1 on
+// failure. Connections to it are taken by the kernel until its backlog is full.
+int ListenOnLoopback(int* port);
+
 // True when something listens on the loopback port.
 bool LoopbackPortListening(int port);
