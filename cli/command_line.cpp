@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/port_name_rule.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cli/help_text.h"
 
-#include "board/translation.h"
+#include "res/translation.h"
 #include "cli/port_name_rule.h"
 #include "res/version.h"
 

@@ -1,5 +1,5 @@
 #include "cli/lcd_lines.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 #include "board/board_link.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/platform_text.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
 

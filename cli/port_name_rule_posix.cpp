@@ -1,7 +1,7 @@
 #include "cli/port_name_rule.h"
 
 #include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // Anything else would be opened relative to the working directory.

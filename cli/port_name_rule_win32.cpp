@@ -1,5 +1,5 @@
 #include "cli/port_name_rule.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // COMn as the dialog lists it, or a device name such as \\.\COM12.

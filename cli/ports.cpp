@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "board/port/port_discovery.h"
-#include "board/translation.h"
+#include "res/translation.h"
 #include "cli/commands.h"
 #include "cli/port_probe.h"
 

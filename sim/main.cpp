@@ -14,8 +14,9 @@
 #include <string_view>
 #include <utility>
 
-#include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "board/wire/com_name.h"
+#include "board/wire/port_directory.h"
+#include "res/translation.h"
 #include "res/version.h"
 #include "sim/board_model.h"
 #include "sim/fault_spec.h"

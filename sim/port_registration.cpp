@@ -8,8 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "board/wire/com_name.h"
+#include "board/wire/port_directory.h"
+#include "res/translation.h"
 
 namespace sim {
 namespace {

@@ -17,15 +17,16 @@
 #include <thread>
 #include <utility>
 
-#include "board/port/port_names_posix.h"
-#include "board/port/serial_speed.h"
+#include "board/wire/com_name.h"
+#include "board/wire/port_directory.h"
+#include "board/wire/line_speed.h"
 #include "sim/board_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
 #include "sim/open_watch.h"
 #include "sim/port_registration.h"
 #include "sim/wire_pacing.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 #include "board/port/port_diagnosis.h"
 
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

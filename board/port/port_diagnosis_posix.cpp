@@ -15,7 +15,7 @@
 #include "board/port/port_discovery.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "board/port/port_diagnosis.h"
 #include "board/port/port_names_win32.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

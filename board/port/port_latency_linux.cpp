@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "board/port/port_latency.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "board/port/port_latency.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

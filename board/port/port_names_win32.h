@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_names.h"
+#include "board/wire/com_name.h"
 
 // COM1-COM9 go to CreateFileA as they are; COM10 and above exist only in
 // the device namespace ("\\.\COM10"). Anything else is left unchanged.

@@ -14,7 +14,7 @@
 #include <wx/choice.h>
 
 #include "app/port_list.h"
-#include "board/translation.h"
+#include "res/translation.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/gui_test_support.h"
