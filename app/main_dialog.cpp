@@ -16,7 +16,7 @@
 #include "app/port_list.h"
 #include "app/program_icon.h"
 #include "board/exchange_failure.h"
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_handle.h"
+#include "board/port_handle.h"
 #include "board/wire/thermistor.h"
 #include "board/wire/wire_contract.h"
 

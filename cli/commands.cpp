@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 #include "cli/help_text.h"
 #include "cli/interrupt.h"
 #include "cli/lcd_lines.h"

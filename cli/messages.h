@@ -3,7 +3,7 @@
 #include <string>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 #include "cli/exit_codes.h"
 
 void Say(const std::string& text);   // "pelidromectl: text"

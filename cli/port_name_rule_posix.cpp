@@ -1,6 +1,6 @@
 #include "cli/port_name_rule.h"
 
-#include "board/port/port_names_posix.h"
+#include "board/wire/com_name.h"
 #include "res/translation.h"
 
 bool PortNameAccepted(std::string_view name) {

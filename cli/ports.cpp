@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "res/translation.h"
 #include "cli/commands.h"
-#include "cli/port_probe.h"
 
 namespace {
 
@@ -19,12 +19,13 @@ std::string Status(const PortFacts& f) {
     const PortDiagnosis& d = f.diagnosis;
     const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
     switch (f.kind) {
-        case PortFacts::Kind::Free: return Tr("free: can be opened");
-        case PortFacts::Kind::Missing: return Tr("missing") + why;
-        case PortFacts::Kind::NoAccess: return Tr("no access for this user") + why;
-        case PortFacts::Kind::Busy: return Tr("busy: another program has it open") + why;
-        case PortFacts::Kind::NotSerial: return Tr("not a serial port") + why;
-        case PortFacts::Kind::Failed: break;
+        case PortFailure::None: return Tr("free: can be opened");
+        case PortFailure::Missing: return Tr("missing") + why;
+        case PortFailure::NoAccess: return Tr("no access for this user") + why;
+        case PortFailure::Busy: return Tr("busy: another program has it open") + why;
+        case PortFailure::NotSerial: return Tr("not a serial port") + why;
+        case PortFailure::NoHardware:
+        case PortFailure::Other: break;
     }
     return Tr("cannot be opened") + why;
 }
@@ -61,14 +62,14 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
-    if (f.kind == PortFacts::Kind::Busy && !d.holders.empty())
+    if (f.kind == PortFailure::Busy && !d.holders.empty())
         std::printf("    %s\n", TrFormat("held by: {0}", {Holders(d.holders)}).c_str());
-    if (f.kind == PortFacts::Kind::Busy && d.holders.empty() && !d.holdersKnown)
+    if (f.kind == PortFailure::Busy && d.holders.empty() && !d.holdersKnown)
         std::printf("    %s\n", Tr("held by: another program"));
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
     if (!d.fix.empty() && worthFixing) std::printf("    %s\n", TrFormat("fix: {0}", {d.fix}).c_str());
-    if (named && f.kind == PortFacts::Kind::Missing && !d.available.empty()) {
+    if (named && f.kind == PortFailure::Missing && !d.available.empty()) {
         std::string here;
         for (const std::string& p : d.available) here += (here.empty() ? "" : Tr(", ")) + p;
         std::printf("    %s\n", TrFormat("ports here: {0}", {here}).c_str());

@@ -1,4 +1,4 @@
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 
 #include "res/translation.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
 #include "res/translation.h"
@@ -226,23 +226,20 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     if (d.error != 0) d.reason = std::strerror(d.error);
 
     Fix fix;
-    switch (d.error) {
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
+    switch (PortFailureOf(d.error)) {
+        case PortFailure::Missing:
             if (!d.exists) d.available = AvailablePorts();
             fix = MissingFix(name, d);
             if (!d.exists) fix.advice = MissingAdvice(d, fix.advice);
             break;
-        case EACCES:
-        case EPERM: fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
-        case EBUSY: fix = BusyFix(d.name, scan); break;
-        case EIO:
+        case PortFailure::NoAccess: fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
+        case PortFailure::Busy: fix = BusyFix(d.name, scan); break;
+        case PortFailure::NoHardware:
             if (d.device.rfind("/dev/ttyS", 0) == 0)
                 fix = {TrFormat("no serial hardware answers at {0}; choose the adapter's own port", {d.device}),
                        TrFormat("No serial hardware answers at {0}. Choose the adapter's own port.", {d.device})};
             break;
-        case ENOTTY:
+        case PortFailure::NotSerial:
             fix = {TrFormat("{0} is not a serial port", {d.resolved}),
                    TrFormat("{0} is not a serial port. Choose a port from the list.", {d.resolved})};
             break;

@@ -1,4 +1,4 @@
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 
 #include <dirent.h>
 #include <stdlib.h>

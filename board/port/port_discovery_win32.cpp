@@ -1,4 +1,4 @@
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 #include "board/port/port_names_win32.h"
 
 std::vector<DiscoveredPort> DiscoverPorts() {

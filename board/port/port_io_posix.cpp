@@ -14,6 +14,7 @@
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
 #include "board/port/port_io.h"
+#include "board/port/port_open.h"
 #include "board/port/port_names_posix.h"
 
 namespace {
@@ -52,21 +53,29 @@ int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
 
 }  // namespace
 
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
-    const std::string path = ResolvePortName(portName);
+HANDLE OpenPortDevice(std::string_view name) {
+    const std::string path = ResolvePortName(name);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
+    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        Release(fd, false);
+        errno = EBUSY;
+        return INVALID_HANDLE_VALUE;
+    }
+    return HANDLE{fd};
+}
+
+HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+    const HANDLE opened = OpenPortDevice(portName);
+    if (opened == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    const int fd = opened.fd;
     auto refuse = [fd](bool owner) {
         const int error = errno;
         Release(fd, owner);
         errno = error;
         return INVALID_HANDLE_VALUE;
     };
-    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        errno = EBUSY;
-        return refuse(false);
-    }
     if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
     if (!ConfigureLine(HANDLE{fd}, baudRate)) return refuse(true);
     return HANDLE{fd, RequestLowLatency(fd)};

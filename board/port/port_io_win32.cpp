@@ -5,13 +5,18 @@
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
 #include "board/port/port_io.h"
+#include "board/port/port_open.h"
 #include "board/port/port_names_win32.h"
 
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+HANDLE OpenPortDevice(std::string_view name) {
     // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
     // need the device namespace.
-    HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    return CreateFileA(Win32PortPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+    HANDLE port = OpenPortDevice(portName);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     if (!ConfigureLine(port, baudRate)) {
         // The caller wants the configuration's cause, not the close's.

@@ -1,4 +1,4 @@
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 
 #include <cstdio>
 

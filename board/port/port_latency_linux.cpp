@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 #include "res/translation.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // beside the COM name it gave the adapter.
 #include <windows.h>
 
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 #include "res/translation.h"
 
 namespace {

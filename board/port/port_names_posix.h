@@ -1,5 +1,7 @@
 #pragma once
 // How the program's port names map to devices on POSIX systems.
+#include "board/port/port_layer.h"
+
 #include <string>
 #include <string_view>
 

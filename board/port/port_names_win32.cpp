@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "board/board_link.h"
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 
 std::string Win32PortPath(std::string_view name) {
     if (ComPortNumber(name) >= 10) return "\\\\.\\" + std::string(name);

@@ -1,6 +1,8 @@
 #pragma once
 // How the program's port names reach the system on Windows, and the
 // system's list of serial devices (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM).
+#include "board/port/port_layer.h"
+
 #include <string>
 #include <string_view>
 #include <vector>

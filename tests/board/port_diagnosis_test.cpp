@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/port_discovery_posix.h"
 #include "board/port/port_holders.h"
 #include "tests/support/pty_pair.h"

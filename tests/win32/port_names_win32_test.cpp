@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/port_names_win32.h"
 #include "board_peer.h"
 #include "hex_text.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 
 // The per-user port directory's entry behind a COMn name.
 enum class Registration {
@@ -40,10 +40,33 @@ struct PortDiagnosis {
     std::string advice;                  // cause and fix in a sentence or two, for a message box
 };
 
+// What a platform's error code (PortLastError() of a failed open) comes to;
+// the one sorting of codes that the diagnosis and the ports probe share.
+enum class PortFailure {
+    None,        // 0: it opened
+    Missing,     // no such device
+    NoAccess,    // this user's rights do not allow it
+    Busy,        // another program has it
+    NotSerial,   // a device, but no serial port
+    NoHardware,  // a device node with nothing behind it (a legacy UART slot)
+    Other,
+};
+PortFailure PortFailureOf(int error);
+
 // Looks at the port behind name. openError is PortLastError() of a failed
 // open (it decides the reason), or 0 to look without having tried. Holders
 // are searched for only when the open said busy, and only for a moment.
 PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
+
+// What the ports listing shows for one name: a trial open, closed again at
+// once, that leaves the line's settings alone so as not to disturb whoever
+// else has the port; kind is what it said, and the diagnosis carries that
+// open's error (0 when it opened).
+struct PortFacts {
+    PortFailure kind = PortFailure::Other;
+    PortDiagnosis diagnosis;
+};
+PortFacts LookAtPort(std::string_view name);
 
 // One line, no line break:
 // Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...
