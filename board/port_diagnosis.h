@@ -7,15 +7,7 @@
 #include <vector>
 
 #include "board/port_latency.h"
-
-// The per-user port directory's entry behind a COMn name.
-enum class Registration {
-    None,     // no entry (and always on Windows)
-    Live,     // a running virtual board's
-    Stale,    // a virtual board's that is gone: the name is not followed
-    Mapping,  // the user's own link to a device
-    Ignored,  // an entry that is no link to a serial device: not followed
-};
+#include "board/wire/registration.h"
 
 struct PortHolder {
     long pid = 0;

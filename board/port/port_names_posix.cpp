@@ -8,15 +8,18 @@
 
 #include "board/board_link.h"
 
-std::string ResolvePortName(std::string_view name) {
-    if (!name.empty() && name[0] == '/') return std::string(name);
+PortRoute RoutePort(std::string_view name) {
+    if (!name.empty() && name[0] == '/') return {std::string(name)};
     const int n = ComPortNumber(name);
-    if (n == 0) return std::string(name);
-    const RegistrationState state = PortRegistrationState(name);
-    if (state == RegistrationState::Live || state == RegistrationState::Mapping)
-        return UserPortDirectory() + "/" + std::string(name);
-    return "/dev/ttyS" + std::to_string(n - 1);
+    if (n == 0) return {std::string(name)};
+    const std::string dir = UserPortDirectory();
+    const std::string entry = dir + "/" + std::string(name);
+    const Registration registration = PortDirectoryTrusted(dir) ? EntryRegistrationState(entry) : Registration::None;
+    if (registration == Registration::Live || registration == Registration::Mapping) return {entry, registration};
+    return {"/dev/ttyS" + std::to_string(n - 1), registration};
 }
+
+std::string ResolvePortName(std::string_view name) { return RoutePort(name).path; }
 
 std::vector<std::string> ListSerialDevices() {
     // Only devices backed by real hardware or a USB driver: the ttyS entries

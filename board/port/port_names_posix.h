@@ -8,7 +8,17 @@
 #include "board/wire/com_name.h"
 #include "board/wire/port_directory.h"
 
+// Where a port name leads, found once for an open or a diagnosis: the path
+// to open and the port directory's entry that decided it.
+struct PortRoute {
+    std::string path;
+    Registration registration = Registration::None;
+};
+
 // "COMn" (n >= 1): the trusted port directory's entry when it is Live or a
-// Mapping, else /dev/ttyS<n-1>. A name starting with "/" is returned as it
-// is. Anything else is returned unchanged (and will fail to open).
+// Mapping, else /dev/ttyS<n-1>. A name starting with "/" is taken as it is.
+// Anything else is left unchanged (and will fail to open).
+PortRoute RoutePort(std::string_view name);
+
+// RoutePort(name).path.
 std::string ResolvePortName(std::string_view name);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "board/wire/com_name.h"
+#include "board/wire/file_links.h"
 
 std::string UserPortDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -25,12 +26,6 @@ bool PortDirectoryTrusted(const std::string& dir) {
 }
 
 namespace {
-
-std::string ReadLink(const std::string& path) {
-    char buf[4096];
-    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-    return n < 0 || n == sizeof buf ? std::string() : std::string(buf, static_cast<std::size_t>(n));
-}
 
 // The lock is held and the lock file names the pty the link points at (a
 // board writes it before it moves the link, so a half-done claim over a
@@ -47,13 +42,8 @@ bool HeldFor(int lockFd, const std::string& target) {
 
 // Where the link leads, or for a dangling one where it would.
 bool LeadsToPseudoTerminal(const std::string& link) {
-    std::string target;
-    if (char* real = realpath(link.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    } else {
-        target = ReadLink(link);
-    }
+    std::string target = RealPath(link);
+    if (target.empty()) target = ReadLink(link);
     return target.rfind("/dev/pts/", 0) == 0;
 }
 
@@ -70,37 +60,37 @@ bool IsSerialDevice(dev_t rdev) {
 
 // The user's own entry: a link to a serial device (or to one that is not
 // there now), else something that must not be opened as a port.
-RegistrationState OwnEntryState(const std::string& entry, const struct stat& entrySt) {
+Registration OwnEntryState(const std::string& entry, const struct stat& entrySt) {
     struct stat st {};
     if (!S_ISLNK(entrySt.st_mode)) st = entrySt;
-    else if (stat(entry.c_str(), &st) != 0) return RegistrationState::Mapping;
-    return S_ISCHR(st.st_mode) && IsSerialDevice(st.st_rdev) ? RegistrationState::Mapping : RegistrationState::Foreign;
+    else if (stat(entry.c_str(), &st) != 0) return Registration::Mapping;
+    return S_ISCHR(st.st_mode) && IsSerialDevice(st.st_rdev) ? Registration::Mapping : Registration::Ignored;
 }
 
 }  // namespace
 
 std::string RegistrationLockPath(const std::string& entry) { return entry + ".lock"; }
 
-RegistrationState EntryRegistrationState(const std::string& entry) {
+Registration EntryRegistrationState(const std::string& entry) {
     struct stat st {};
-    if (lstat(entry.c_str(), &st) != 0) return RegistrationState::Absent;
+    if (lstat(entry.c_str(), &st) != 0) return Registration::None;
     const int lockFd = open(RegistrationLockPath(entry).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (lockFd >= 0) {
         struct stat lockSt {};
         const bool live = fstat(lockFd, &lockSt) == 0 && S_ISREG(lockSt.st_mode) && S_ISLNK(st.st_mode) &&
                           HeldFor(lockFd, ReadLink(entry));
         close(lockFd);
-        return live ? RegistrationState::Live : RegistrationState::Stale;
+        return live ? Registration::Live : Registration::Stale;
     }
     // pty numbers are reused: without a live board behind it, a link to one
     // may reach someone's shell. A link to an adapter that is unplugged is
     // still the user's choice, and fails to open as such.
-    if (S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry)) return RegistrationState::Stale;
+    if (S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry)) return Registration::Stale;
     return OwnEntryState(entry, st);
 }
 
-RegistrationState PortRegistrationState(std::string_view name) {
+Registration PortRegistrationState(std::string_view name) {
     const std::string dir = UserPortDirectory();
-    if (ComPortNumber(name) == 0 || !PortDirectoryTrusted(dir)) return RegistrationState::Absent;
+    if (ComPortNumber(name) == 0 || !PortDirectoryTrusted(dir)) return Registration::None;
     return EntryRegistrationState(dir + "/" + std::string(name));
 }

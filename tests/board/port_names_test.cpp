@@ -90,16 +90,16 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
 
     const struct {
         const char* name;
-        RegistrationState state;
+        Registration state;
         bool followed;
     } cases[] = {
-        {"COM1", RegistrationState::Live, true},    {"COM2", RegistrationState::Stale, false},
-        {"COM3", RegistrationState::Stale, false},  {"COM4", RegistrationState::Stale, false},
-        {"COM5", RegistrationState::Mapping, true}, {"COM6", RegistrationState::Foreign, false},
-        {"COM7", RegistrationState::Stale, false},  {"COM8", RegistrationState::Absent, false},
-        {"COM9", RegistrationState::Mapping, true}, {"COM10", RegistrationState::Foreign, false},
-        {"COM11", RegistrationState::Foreign, false}, {"COM12", RegistrationState::Foreign, false},
-        {"COM13", RegistrationState::Foreign, false},
+        {"COM1", Registration::Live, true},    {"COM2", Registration::Stale, false},
+        {"COM3", Registration::Stale, false},  {"COM4", Registration::Stale, false},
+        {"COM5", Registration::Mapping, true}, {"COM6", Registration::Ignored, false},
+        {"COM7", Registration::Stale, false},  {"COM8", Registration::None, false},
+        {"COM9", Registration::Mapping, true}, {"COM10", Registration::Ignored, false},
+        {"COM11", Registration::Ignored, false}, {"COM12", Registration::Ignored, false},
+        {"COM13", Registration::Ignored, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;
@@ -109,7 +109,7 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     }
 
     running.Die();
-    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Stale);
+    EXPECT_EQ(PortRegistrationState("COM1"), Registration::Stale);
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
 }
 

@@ -175,7 +175,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
         ASSERT_EQ(symlink(name, entry.c_str()), 0);
     }
 
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Stale);
+    EXPECT_EQ(PortRegistrationState("COM200"), Registration::Stale);
     EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
     HANDLE port = OpenBoardPort("COM200", 38400);
     EXPECT_EQ(port, INVALID_HANDLE_VALUE);
@@ -185,7 +185,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
 
     BoardProcess next({"--headless", "--port", "COM200"});
     ASSERT_TRUE(next.WaitForOutput("Virtual board on COM200", milliseconds(3000))) << next.Stderr();
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Live);
+    EXPECT_EQ(PortRegistrationState("COM200"), Registration::Live);
     simtest::ProgramSide line(ResolvePortName("COM200"));
     ASSERT_TRUE(line.IsOpen());
     ASSERT_TRUE(line.Write({0xD5}));

@@ -49,7 +49,7 @@ TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
     EXPECT_TRUE(PortDirectoryTrusted(runtime.PortDir()));
     EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
     EXPECT_EQ(LinkTarget(Entry("COM2")), b->SlavePath());
-    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Live);
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Live);
 
     // The program's own lookup finds the board, and it answers there.
     EXPECT_EQ(ResolvePortName("COM2"), Entry("COM2"));
