@@ -1,6 +1,7 @@
 #pragma once
-// The port-I/O seam under the protocol: one implementation per platform
-// (port_io_posix.cpp, port_io_win32.cpp), and an in-memory one for fuzzing.
+// The port-I/O seam under the protocol: the board library's goes to the
+// port's kind of line (port_lines.cpp, line_kind.h); the fuzzer's is in
+// memory.
 #include "board/port/port_layer.h"
 
 #include <cstddef>

@@ -1,10 +1,11 @@
-// Serial port on Win32: synchronous I/O on a handle whose time-outs give every
-// read and write a 2000 ms total deadline.
+// The serial device on Win32, one kind of line (line_kind.h): synchronous I/O
+// on a handle whose time-outs give every read and write a 2000 ms total
+// deadline.
 #include <windows.h>
 
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
-#include "board/port/port_io.h"
+#include "board/port/line_kind.h"
 #include "board/port/port_open.h"
 #include "board/port/port_names_win32.h"
 
@@ -15,7 +16,7 @@ HANDLE OpenPortDevice(std::string_view name) {
                        nullptr);
 }
 
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+static HANDLE SerialOpen(std::string_view portName, std::uint32_t baudRate) {
     HANDLE port = OpenPortDevice(portName);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     if (!ConfigureLine(port, baudRate)) {
@@ -28,7 +29,7 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     return port;
 }
 
-void CloseBoardPort(HANDLE port) {
+static void SerialClose(HANDLE port) {
     if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
 
@@ -50,7 +51,7 @@ bool PortLineGone(int lastError) {
     }
 }
 
-bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
+static bool SerialWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     DWORD count = 0;
     const BOOL ok = WriteFile(port, data, static_cast<DWORD>(size), &count, nullptr);
     *written = count;
@@ -59,7 +60,7 @@ bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::siz
     return ok != FALSE;
 }
 
-bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
+static bool SerialRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
     DWORD count = 0;
     const BOOL ok = ReadFile(port, data, static_cast<DWORD>(size), &count, nullptr);
     *received = count;
@@ -74,4 +75,10 @@ bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* re
     return ClearCommError(port, &errors, nullptr) != FALSE;
 }
 
-void PortDiscardInput(HANDLE port) { PurgeComm(port, PURGE_RXCLEAR); }
+static void SerialDiscardInput(HANDLE port) { PurgeComm(port, PURGE_RXCLEAR); }
+
+const LineKind& SerialLine() {
+    static const LineKind serial{[](std::string_view) { return true; }, SerialOpen, SerialClose, SerialWrite,
+                                 SerialRead, SerialDiscardInput};
+    return serial;
+}

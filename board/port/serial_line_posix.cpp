@@ -1,5 +1,5 @@
-// Serial port on POSIX: an exclusive, raw 8E1 terminal with total read and
-// write deadlines built from poll().
+// The serial device on POSIX, one kind of line (line_kind.h): an exclusive,
+// raw 8E1 terminal with total read and write deadlines built from poll().
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
-#include "board/port/port_io.h"
+#include "board/port/line_kind.h"
 #include "board/port/port_open.h"
 #include "board/port/port_names_posix.h"
 
@@ -66,7 +66,7 @@ HANDLE OpenPortDevice(std::string_view name) {
     return HANDLE{fd};
 }
 
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
+static HANDLE SerialOpen(std::string_view portName, std::uint32_t baudRate) {
     const HANDLE opened = OpenPortDevice(portName);
     if (opened == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     const int fd = opened.fd;
@@ -81,7 +81,7 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     return HANDLE{fd, RequestLowLatency(fd)};
 }
 
-void CloseBoardPort(HANDLE port) {
+static void SerialClose(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
     // The flag belongs to the port: the next program gets it as it was.
     if (port.lowLatencySet) DropLowLatency(port.fd);
@@ -94,7 +94,7 @@ int PortLastError() { return errno; }
 // answers ENXIO or ENODEV.
 bool PortLineGone(int lastError) { return lastError == EIO || lastError == ENXIO || lastError == ENODEV; }
 
-bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
+static bool SerialWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *written = 0;
     while (*written < size) {
@@ -117,7 +117,7 @@ bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::siz
     return true;
 }
 
-bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
+static bool SerialRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *received = 0;
     while (*received < size) {
@@ -147,4 +147,10 @@ bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* re
     return true;
 }
 
-void PortDiscardInput(HANDLE port) { tcflush(port.fd, TCIFLUSH); }
+static void SerialDiscardInput(HANDLE port) { tcflush(port.fd, TCIFLUSH); }
+
+const LineKind& SerialLine() {
+    static const LineKind serial{[](std::string_view) { return true; }, SerialOpen, SerialClose, SerialWrite,
+                                 SerialRead, SerialDiscardInput};
+    return serial;
+}
