@@ -17,7 +17,7 @@
 #include "res/translation.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 #include "tests/support/file_text.h"
 #include "tests/support/test_locale.h"
 

@@ -7,7 +7,7 @@
 #include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     }
     std::string Entry(const std::string& com) const { return runtime.PortDir() + "/" + com; }
 
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
 };
 
 TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {

@@ -14,7 +14,7 @@
 #include "board/port_discovery.h"
 #include "board/port/port_names_win32.h"
 #include "board_peer.h"
-#include "hex_text.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 

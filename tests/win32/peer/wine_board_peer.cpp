@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sim/fault_spec.h"
-#include "../hex_text.h"
+#include "tests/support/hex_text.h"
 #include "sim/virtual_board.h"
 
 namespace {
