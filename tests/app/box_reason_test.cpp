@@ -170,8 +170,8 @@ TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         });
         ASSERT_EQ(catcher.messages.size(), 1u) << line;
         EXPECT_EQ(catcher.messages[0].text, cause.opens ? kCommError : kOpenFailed);
-        const std::string secondary = catcher.messages[0].secondary.utf8_string();
-        const std::string& cause1 = Japanese() ? cause.japanese : cause.english;
+        const std::string secondary = Unwrapped(catcher.messages[0].secondary);
+        const std::string cause1 = Unwrapped(wxString::FromUTF8(Japanese() ? cause.japanese : cause.english));
         if (!cause.portsFollow) {
             EXPECT_EQ(secondary, cause1);
         } else {
