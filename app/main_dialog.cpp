@@ -10,7 +10,7 @@
 
 #include "app/about_dialog.h"
 #include "app/dialog_builder.h"
-#include "app/lcd_text.h"
+#include "app/lcd_box_lines.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "app/port_list.h"
