@@ -2,6 +2,8 @@
 // Why a port name does not open, in words a user can act on: what the name
 // reaches, whether it exists, may be opened, is held by someone, and what to
 // do about it. No UI; the dialog and the command-line tool both use it.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,10 @@ struct PortFacts {
     PortDiagnosis diagnosis;
 };
 PortFacts LookAtPort(std::string_view name);
+
+// "minicom (pid 4242), ModemManager (pid 871)": the first most holders,
+// then how many more there are.
+std::string HoldersText(const std::vector<PortHolder>& holders, std::size_t most = SIZE_MAX);
 
 // One line, no line break:
 // Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...

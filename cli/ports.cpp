@@ -32,15 +32,6 @@ std::string Status(const PortFacts& f) {
 
 constexpr std::size_t kHoldersShown = 5;
 
-std::string Holders(const std::vector<PortHolder>& holders) {
-    std::string text;
-    for (std::size_t i = 0; i < holders.size() && i < kHoldersShown; ++i)
-        text += (i == 0 ? "" : Tr(", ")) + TrFormat("{0} (pid {1})", {holders[i].program, std::to_string(holders[i].pid)});
-    if (holders.size() > kHoldersShown)
-        text += TrFormat(" and {0} more", {std::to_string(holders.size() - kHoldersShown)});
-    return text;
-}
-
 std::string RegistrationText(Registration r) {
     switch (r) {
         case Registration::Live: return Tr("virtual board: live");
@@ -63,7 +54,7 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
     if (f.kind == PortFailure::Busy && !d.holders.empty())
-        std::printf("    %s\n", TrFormat("held by: {0}", {Holders(d.holders)}).c_str());
+        std::printf("    %s\n", TrFormat("held by: {0}", {HoldersText(d.holders, kHoldersShown)}).c_str());
     if (f.kind == PortFailure::Busy && d.holders.empty() && !d.holdersKnown)
         std::printf("    %s\n", Tr("held by: another program"));
     // A missing COMn is the normal case; its fix would only repeat itself.
@@ -76,13 +67,6 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     }
     if (!d.latency.text.empty()) std::printf("    %s\n", TrFormat("latency: {0}", {d.latency.text}).c_str());
     if (!d.latency.fix.empty()) std::printf("    %s\n", TrFormat("to lower it: {0}", {d.latency.fix}).c_str());
-    // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
-    if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
-        std::printf("    %s\n",
-                    TrFormat("fix: the virtual board registered as {0} is no longer running: start pelidrome-board "
-                             "again",
-                             {name})
-                        .c_str());
 }
 
 }  // namespace

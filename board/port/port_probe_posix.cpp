@@ -45,7 +45,9 @@ PortFacts LookAtPort(std::string_view name) {
         f.diagnosis.error = 0;
         f.diagnosis.busy = false;
         f.diagnosis.reason.clear();
-        f.diagnosis.fix.clear();
+        // What is free is the fallback device: a stale board's entry is
+        // still worth its fix.
+        if (f.diagnosis.registration != Registration::Stale) f.diagnosis.fix.clear();
     }
     return f;
 }
