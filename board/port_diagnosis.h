@@ -71,6 +71,9 @@ std::string HoldersText(const std::vector<PortHolder>& holders, std::size_t most
 // followed by the latency and how to lower it, where the system shows one.
 std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
 
+// The same without the program's name, for a tool that says its own.
+std::string DiagnosisSentence(const PortDiagnosis& diagnosis);
+
 // Writes the line where this platform's user or developer sees it: standard
 // error on POSIX; the debugger output, and standard error if there is one,
 // on Windows.

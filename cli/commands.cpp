@@ -15,7 +15,7 @@ namespace {
 
 ExitCode ReportOpenFailure(const Request& r, int error) {
     // The diagnosis names the cause and the fix: group, holder, missing device.
-    Say(DiagnosisText(DiagnosePort(r.port, error)));
+    Say(DiagnosisSentence(DiagnosePort(r.port, error)));
     return EXIT_PORT_NOT_OPENED;
 }
 

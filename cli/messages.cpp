@@ -43,10 +43,3 @@ ExitCode ReportOutputError(int error) {
     Say(TrFormat("cannot write standard output: {0}", {std::strerror(error)}));
     return EXIT_OUTPUT_ERROR;
 }
-
-std::string DiagnosisText(const PortDiagnosis& diagnosis) {
-    std::string line = FormatDiagnosisLine(diagnosis);
-    const std::string prefix = "Pelidrome: ";  // the catalogue keeps it in every language
-    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
-    return line;
-}

@@ -26,12 +26,12 @@ std::string HoldersText(const std::vector<PortHolder>& holders, std::size_t most
     return text;
 }
 
-std::string FormatDiagnosisLine(const PortDiagnosis& d) {
+std::string DiagnosisSentence(const PortDiagnosis& d) {
     std::string path = d.resolved;
     if (!d.device.empty() && d.device != d.resolved) path += " -> " + d.device;
     const std::string where = !path.empty() && path != d.name ? " (" + path + ")" : std::string();
-    if (d.error == 0) return TrFormat("Pelidrome: \"{0}\"{1}: can be opened", {d.name, where}) + LatencyText(d.latency);
-    std::string line = TrFormat("Pelidrome: cannot open \"{0}\"{1}: {2}",
+    if (d.error == 0) return TrFormat("\"{0}\"{1}: can be opened", {d.name, where}) + LatencyText(d.latency);
+    std::string line = TrFormat("cannot open \"{0}\"{1}: {2}",
                                 {d.name, where, d.reason.empty() ? TrFormat("error {0}", {std::to_string(d.error)})
                                                                  : d.reason});
     if (!d.holders.empty()) line += TrFormat("; held by {0}", {HoldersText(d.holders)});
@@ -42,6 +42,8 @@ std::string FormatDiagnosisLine(const PortDiagnosis& d) {
     if (!d.fix.empty()) line += TrFormat("; fix: {0}", {d.fix});
     return line + LatencyText(d.latency);
 }
+
+std::string FormatDiagnosisLine(const PortDiagnosis& d) { return "Pelidrome: " + DiagnosisSentence(d); }
 
 PortDiagnosis ReportOpenFailure(std::string_view name, int openError) {
     PortDiagnosis d = DiagnosePort(name, openError);
