@@ -5,7 +5,7 @@
 
 #include "app/board_app.h"
 #include "app/program_options.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CBoardApp);
 

@@ -2,7 +2,7 @@
 // used; the buffer's text keeps every CR.
 #include <wx/textctrl.h>
 
-#include "app/lcd_text.h"
+#include "app/lcd_box_lines.h"
 
 std::vector<LcdLine> LcdBoxLines(const wxTextCtrl& box) {
     return LcdTextLines(CodePointsFromWide(box.GetValue().ToStdWstring()));

@@ -2,7 +2,7 @@
 // turned into a line break.
 #include <wx/textctrl.h>
 
-#include "app/lcd_text.h"
+#include "app/lcd_box_lines.h"
 
 std::vector<LcdLine> LcdBoxLines(const wxTextCtrl& box) {
     std::vector<LcdLine> lines;

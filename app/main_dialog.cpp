@@ -10,13 +10,14 @@
 
 #include "app/about_dialog.h"
 #include "app/dialog_builder.h"
-#include "app/lcd_text.h"
+#include "app/lcd_box_lines.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "app/port_list.h"
 #include "app/program_icon.h"
 #include "board/exchange_failure.h"
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
+#include "res/line_speeds.h"
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -47,22 +48,12 @@ BetweenExchanges PaintWhenKeptWaiting() {
 
 }  // namespace
 
-std::uint32_t BitRateForSpeedIndex(int index) {
-    switch (index) {
-        case 0: return 4800;
-        case 1: return 9600;
-        case 2: return 14400;
-        case 3: return 19200;
-        case 4: return 38400;
-        case 5: return 57600;
-        default: return 38400;
-    }
-}
+std::uint32_t BitRateForSpeedIndex(int index) { return res::BitsPerSecondAt(index); }
 
 CMainDialog::CMainDialog(wxWindow* parent)
     : m_hPort(INVALID_HANDLE_VALUE),
-      m_strPort("COM1"),
-      m_nSpeed(4),
+      m_strPort(res::kDefaultPort),
+      m_nSpeed(res::kDefaultSpeedIndex),
       m_strLcd(wxString::FromUTF8(res::kGreetingLine1.data(), res::kGreetingLine1.size()) + "\r\n" +
                wxString::FromUTF8(res::kGreetingLine2.data(), res::kGreetingLine2.size())),
       m_hIcon(ProgramIcons()),

@@ -12,7 +12,7 @@
 class wxCheckBox;
 class wxTextCtrl;
 
-// Speed-list index to bit rate; an index outside the list gives 38400.
+// Speed-list index to bit rate; an index outside the list gives the default.
 std::uint32_t BitRateForSpeedIndex(int index);
 
 class CMainDialog : public wxDialog {

@@ -8,14 +8,18 @@
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/dcscreen.h>
+#include <wx/gdicmn.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
+#include "app/box_text_wrap.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
@@ -132,7 +136,16 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
     // The generic box, because GTK's native one shows no warning icon; its
     // extended message is the paragraph after the first.
     wxGenericMessageDialog box(parent, text, caption, wxOK | wxICON_WARNING | wxCENTRE);
-    if (!secondary.empty()) box.SetExtendedMessage(secondary);
+    if (!secondary.empty()) {
+        // About as wide as GTK's own boxes, and never past a small screen.
+        // The box's own window exists only once it is shown: measure in the
+        // font its text is drawn with.
+        const int width = std::min(wxWindow::FromDIP(440, parent), wxGetDisplaySize().x * 3 / 4);
+        wxScreenDC dc;
+        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        box.SetExtendedMessage(
+            WrapForBox(secondary, width, [&dc](const wxString& line) { return dc.GetTextExtent(line).x; }));
+    }
     // F1 inside the box asks for help as anywhere else in the program, but
     // for the help message itself.
     if (text != HelpUnavailableText()) {

@@ -5,7 +5,7 @@
 #include <wx/tooltip.h>
 
 #include "app/platform_window.h"
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 #include "res/dialog_templates.h"
 
 namespace {

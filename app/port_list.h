@@ -7,7 +7,7 @@
 
 #include <wx/string.h>
 
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 
 class wxChoice;
 

@@ -2,7 +2,7 @@
 
 #include <wx/icon.h>
 
-#include "res/program_icon.h"
+#include "res/icon_xpm.h"
 
 wxBitmap ProgramIconBitmap(int size) {
     return wxBitmap(size == 16 ? res::ProgramIconXpm16() : res::ProgramIconXpm32());

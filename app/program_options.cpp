@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "board/translation.h"
+#include "res/translation.h"
 #include "res/version.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 #include "board/port/port_holders.h"
 #include "sim/virtual_board.h"
 

@@ -9,38 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_handle.h"
+#include "board/port_handle.h"
+#include "board/wire/thermistor.h"
+#include "board/wire/wire_contract.h"
 
 using BoardResult = int;
 inline constexpr BoardResult BOARD_OK = 0;
 inline constexpr BoardResult BOARD_IO_ERROR = -1;
 inline constexpr BoardResult BOARD_NO_REPLY = -2;
 inline constexpr BoardResult BOARD_REJECTED = -3;
-
-// Reply bytes of the board.
-inline constexpr std::uint8_t ACK_ACCEPTED = 0xFA;
-inline constexpr std::uint8_t ACK_REJECTED = 0xF1;
-inline constexpr std::uint8_t ACK_REPEAT = 0xFE;
-
-// Command bytes.
-inline constexpr std::uint8_t CMD_READ_ADC = 0xD3;
-inline constexpr std::uint8_t CMD_LCD_START = 0xD5;
-inline constexpr std::uint8_t CMD_LCD_INSTRUCTION = 0xD7;
-inline constexpr std::uint8_t CMD_LCD_CHAR = 0xD9;
-inline constexpr std::uint8_t CMD_WRITE_PORT = 0xDD;
-
-// HD44780 instructions the program sends.
-inline constexpr std::uint8_t LCD_DISPLAY_ON_CURSOR = 0x0E;
-inline constexpr std::uint8_t LCD_SECOND_LINE = 0xC0;
-
-// Longest LCD line sent, in bytes.
-inline constexpr std::size_t LCD_LINE_MAX = 40;
-
-// 8E1 on the wire: start, 8 data, parity and stop bits a character.
-inline constexpr int BITS_PER_CHARACTER = 11;
-
-// Every reply, and every write the line holds back, is awaited this long.
-inline constexpr int PORT_TIMEOUT_MS = 2000;
 
 // --- Serial port ------------------------------------------------------------
 
@@ -120,8 +97,6 @@ BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample, co
 inline bool LineGone(BoardResult result) { return result == BOARD_IO_ERROR && PortLineGone(PortLastError()); }
 
 // --- Temperature conversion ---------------------------------------------------
-
-double TemperatureFromAdc(std::uint32_t sample);
 
 // The temperature as the dialog shows it ("%4.1f").
 std::string FormatTemperature(double celsius);

@@ -1,6 +1,6 @@
 #include "board/exchange_failure.h"
 
-#include "board/translation.h"
+#include "res/translation.h"
 
 std::string ExchangeFailureLine(std::string_view port, BoardResult result, std::uint32_t bitRate,
                                 std::string_view systemReason) {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "cli/port_name_rule.h"
-#include "board/port/net_line.h"
-#include "board/port/port_names.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "board/wire/com_name.h"
+#include "res/translation.h"
 
 namespace {
 
@@ -37,10 +37,14 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
-    for (const std::uint32_t s : kSpeeds)
-        if (text == std::to_string(s)) return s;
-    return std::nullopt;
+// "4800, 9600, ... and 57600" in the user's language.
+std::string SpeedList() {
+    std::string list;
+    for (std::size_t i = 0; i < res::kLineSpeeds.size(); ++i) {
+        if (i > 0) list += i + 1 == res::kLineSpeeds.size() ? Tr(" and ") : Tr(", ");
+        list += res::kLineSpeeds[i].text;
+    }
+    return list;
 }
 
 std::optional<double> ParseInterval(const std::string& text) {
@@ -129,7 +133,7 @@ bool CheckOperands(Request& r, std::string* error) {
                                  : Tr("ports unmap wants one COMn");
                     return false;
                 }
-                if (map && !ParseNetPortName(ops[2])) {
+                if (map && !IsNetworkPortUrl(ops[2])) {
                     *error = TrFormat("bad URL {0}: ports map wants rfc2217://HOST:PORT or socket://HOST:PORT "
                                       "(an IPv6 HOST in brackets, PORT from 1 to 65535)",
                                       {Quoted(ops[2])});
@@ -216,9 +220,8 @@ std::optional<Request> ParseCommandLine(const std::vector<std::string>& args, st
             r.port = v;
         } else if (name == "--speed") {
             if (!value(&v)) return fail(Tr("--speed needs a speed"));
-            const auto speed = ParseSpeed(v);
-            if (!speed)
-                return fail(TrFormat("bad speed {0}: the speeds are 4800, 9600, 14400, 19200, 38400 and 57600", {Quoted(v)}));
+            const auto speed = res::BitsPerSecondNamed(v);
+            if (!speed) return fail(TrFormat("bad speed {0}: the speeds are {1}", {Quoted(v), SpeedList()}));
             r.speed = *speed;
         } else if (name == "--raw" && flag() && onlyFor(Command::Temp)) {
             r.raw = true;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "res/line_speeds.h"
+
 enum class Command { Help, Version, Lcd, Outputs, Temp, Watch, Ports };
 
 struct Request {
-    std::string port = "COM1";
-    std::uint32_t speed = 38400;
+    std::string port = res::kDefaultPort;
+    std::uint32_t speed = res::kDefaultBitsPerSecond;
     Command command = Command::Help;
     std::string helpTopic;              // Help: "" for the overview, else a command
     std::vector<std::string> operands;  // after the command word
@@ -22,9 +24,6 @@ struct Request {
     long count = 0;                     // watch, 0 = until stopped
     bool reconnect = false;             // watch: open the port again once its line is gone
 };
-
-// The speeds the dialog offers, in its order.
-inline constexpr std::uint32_t kSpeeds[] = {4800, 9600, 14400, 19200, 38400, 57600};
 
 // args without the program name, as UTF-8. On a usage error: nullopt and the
 // problem in *error, worded for the user.

@@ -4,7 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "board/port/port_diagnosis.h"
+#include "board/board_port.h"
+#include "board/port_diagnosis.h"
 #include "cli/help_text.h"
 #include "cli/interrupt.h"
 #include "cli/lcd_lines.h"
@@ -12,29 +13,9 @@
 
 namespace {
 
-// The port, open for one command and closed when it ends.
-class OpenPort {
-public:
-    explicit OpenPort(const Request& r) : handle_(OpenBoardPort(r.port.c_str(), r.speed)) {
-        if (handle_ == INVALID_HANDLE_VALUE) error_ = PortLastError();
-    }
-    ~OpenPort() { CloseBoardPort(handle_); }
-    OpenPort(const OpenPort&) = delete;
-    OpenPort& operator=(const OpenPort&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return handle_; }
-    HANDLE& Handle() { return handle_; }
-    int Error() const { return error_; }
-
-private:
-    HANDLE handle_;
-    int error_ = 0;
-};
-
 ExitCode ReportOpenFailure(const Request& r, int error) {
     // The diagnosis names the cause and the fix: group, holder, missing device.
-    Say(DiagnosisText(DiagnosePort(r.port, error)));
+    Say(DiagnosisSentence(DiagnosePort(r.port, error)));
     return EXIT_PORT_NOT_OPENED;
 }
 
@@ -93,13 +74,13 @@ ExitCode RunRequest(const Request& r) {
         for (const std::string& w : lcd.warnings) Warn(w);
     }
     CatchInterrupt();
-    OpenPort port(r);
+    BoardPort port(r.port, r.speed);
     if (!port.IsOpen()) return ReportOpenFailure(r, port.Error());
     switch (r.command) {
         case Command::Lcd: return RunLcd(r, lcd, port.Handle());
         case Command::Outputs: return RunOutputs(r, port.Handle());
         case Command::Temp: return RunTemp(r, port.Handle());
-        case Command::Watch: return RunWatch(r, port.Handle());
+        case Command::Watch: return RunWatch(r, port);
         default: return EXIT_USAGE;
     }
 }

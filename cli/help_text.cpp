@@ -1,7 +1,7 @@
 #include "cli/help_text.h"
 
-#include "board/port/net_port_names.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "res/translation.h"
 #include "cli/port_name_rule.h"
 #include "res/version.h"
 

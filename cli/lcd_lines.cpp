@@ -1,5 +1,5 @@
 #include "cli/lcd_lines.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 #include "board/board_link.h"
 
@@ -70,11 +70,13 @@ LcdText PrepareLcdText(const std::vector<std::u32string>& lines, bool moreInput)
                                             {n, std::to_string(line.doubleByte)}));
         if (line.cut)
             out.warnings.push_back(TrFormat(
-                "line {0} is longer than 40 bytes: only the first 40 are sent, up to the last whole character", {n}));
+                "line {0} is longer than {1} bytes: only the first {1} are sent, up to the last whole character",
+                {n, std::to_string(LCD_LINE_MAX)}));
         if (line.bytes.size() > kLcdVisibleColumns)
             out.warnings.push_back(
-                TrFormat("line {0} takes {1} columns: the LCD keeps 40 a line but shows only the first {2}",
-                         {n, std::to_string(line.bytes.size()), std::to_string(kLcdVisibleColumns)}));
+                TrFormat("line {0} takes {1} columns: the LCD keeps {3} a line but shows only the first {2}",
+                         {n, std::to_string(line.bytes.size()), std::to_string(kLcdVisibleColumns),
+                          std::to_string(LCD_LINE_MAX)}));
         out.lines[i] = line.bytes;
     }
     if (moreInput)

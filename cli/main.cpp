@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "board/translation.h"
+#include "res/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"

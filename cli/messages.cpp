@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/platform_text.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
 
@@ -42,11 +42,4 @@ void SayReconnected(const std::string& port) { Say(TrFormat("{0}: open again, re
 ExitCode ReportOutputError(int error) {
     Say(TrFormat("cannot write standard output: {0}", {std::strerror(error)}));
     return EXIT_OUTPUT_ERROR;
-}
-
-std::string DiagnosisText(const PortDiagnosis& diagnosis) {
-    std::string line = FormatDiagnosisLine(diagnosis);
-    const std::string prefix = "Pelidrome: ";  // the catalogue keeps it in every language
-    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
-    return line;
 }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
 #include "cli/exit_codes.h"
 
 void Say(const std::string& text);   // "pelidromectl: text"
@@ -19,6 +18,3 @@ void SayReconnected(const std::string& port);
 // Says that standard output could not be written (errno's cause); returns
 // its exit code.
 ExitCode ReportOutputError(int error);
-
-// The diagnosis as one line without the dialog's "Pelidrome: " prefix.
-std::string DiagnosisText(const PortDiagnosis& diagnosis);

@@ -1,12 +1,12 @@
 #include "cli/port_name_rule.h"
 
-#include "board/port/net_line.h"
-#include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "board/wire/com_name.h"
+#include "res/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // Anything else would be opened relative to the working directory.
-    return ComPortNumber(name) != 0 || (name.size() > 1 && name[0] == '/') || ParseNetPortName(name).has_value();
+    return ComPortNumber(name) != 0 || (name.size() > 1 && name[0] == '/') || IsNetworkPortUrl(name);
 }
 
 const char* PortNameRuleText() {

@@ -1,11 +1,11 @@
 #include "cli/port_name_rule.h"
-#include "board/port/net_line.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "res/translation.h"
 
 bool PortNameAccepted(std::string_view name) {
     // COMn as the dialog lists it, or a device name such as \\.\COM12.
     const bool com = name.size() >= 4 && (name.substr(0, 3) == "COM" || name.substr(0, 3) == "com");
-    return com || name.substr(0, 4) == "\\\\.\\" || ParseNetPortName(name).has_value();
+    return com || name.substr(0, 4) == "\\\\.\\" || IsNetworkPortUrl(name);
 }
 
 const char* PortNameRuleText() {

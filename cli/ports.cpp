@@ -3,13 +3,12 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
-#include "board/port/port_discovery.h"
-#include "board/port/port_names.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "board/wire/com_name.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
+#include "res/translation.h"
 #include "cli/commands.h"
-#include "cli/port_probe.h"
 
 namespace {
 
@@ -23,26 +22,18 @@ std::string Status(const PortFacts& f) {
     const PortDiagnosis& d = f.diagnosis;
     const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
     switch (f.kind) {
-        case PortFacts::Kind::Free: return Tr("free: can be opened");
-        case PortFacts::Kind::Missing: return Tr("missing") + why;
-        case PortFacts::Kind::NoAccess: return Tr("no access for this user") + why;
-        case PortFacts::Kind::Busy: return Tr("busy: another program has it open") + why;
-        case PortFacts::Kind::NotSerial: return Tr("not a serial port") + why;
-        case PortFacts::Kind::Failed: break;
+        case PortFailure::None: return Tr("free: can be opened");
+        case PortFailure::Missing: return Tr("missing") + why;
+        case PortFailure::NoAccess: return Tr("no access for this user") + why;
+        case PortFailure::Busy: return Tr("busy: another program has it open") + why;
+        case PortFailure::NotSerial: return Tr("not a serial port") + why;
+        case PortFailure::NoHardware:
+        case PortFailure::Other: break;
     }
     return Tr("cannot be opened") + why;
 }
 
 constexpr std::size_t kHoldersShown = 5;
-
-std::string Holders(const std::vector<PortHolder>& holders) {
-    std::string text;
-    for (std::size_t i = 0; i < holders.size() && i < kHoldersShown; ++i)
-        text += (i == 0 ? "" : Tr(", ")) + TrFormat("{0} (pid {1})", {holders[i].program, std::to_string(holders[i].pid)});
-    if (holders.size() > kHoldersShown)
-        text += TrFormat(" and {0} more", {std::to_string(holders.size() - kHoldersShown)});
-    return text;
-}
 
 std::string RegistrationText(Registration r) {
     switch (r) {
@@ -59,7 +50,7 @@ std::string RegistrationText(Registration r) {
 PortFacts LookAtNetPort(const std::string& name) {
     PortFacts f;
     f.diagnosis = DiagnosePort(name);
-    f.kind = f.diagnosis.error == 0 ? PortFacts::Kind::Free : PortFacts::Kind::Failed;
+    f.kind = f.diagnosis.error == 0 ? PortFailure::None : PortFailure::Other;
     return f;
 }
 
@@ -68,34 +59,27 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
     std::string line = name;
     const std::string path = Path(d);
     if (!path.empty()) line += "  " + path;
-    if (ComPortNumber(name) != 0 && ParseNetPortName(d.resolved))
+    if (ComPortNumber(name) != 0 && IsNetworkPortUrl(d.resolved))
         line += "  [" + TrFormat("network port, named in {0}", {NetPortNamesFile()}) + "]";
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
     std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
-    if (f.kind == PortFacts::Kind::Busy && !d.holders.empty())
-        std::printf("    %s\n", TrFormat("held by: {0}", {Holders(d.holders)}).c_str());
-    if (f.kind == PortFacts::Kind::Busy && d.holders.empty() && !d.holdersKnown)
+    if (f.kind == PortFailure::Busy && !d.holders.empty())
+        std::printf("    %s\n", TrFormat("held by: {0}", {HoldersText(d.holders, kHoldersShown)}).c_str());
+    if (f.kind == PortFailure::Busy && d.holders.empty() && !d.holdersKnown)
         std::printf("    %s\n", Tr("held by: another program"));
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
     if (!d.fix.empty() && worthFixing) std::printf("    %s\n", TrFormat("fix: {0}", {d.fix}).c_str());
-    if (named && f.kind == PortFacts::Kind::Missing && !d.available.empty()) {
+    if (named && f.kind == PortFailure::Missing && !d.available.empty()) {
         std::string here;
         for (const std::string& p : d.available) here += (here.empty() ? "" : Tr(", ")) + p;
         std::printf("    %s\n", TrFormat("ports here: {0}", {here}).c_str());
     }
     if (!d.latency.text.empty()) std::printf("    %s\n", TrFormat("latency: {0}", {d.latency.text}).c_str());
     if (!d.latency.fix.empty()) std::printf("    %s\n", TrFormat("to lower it: {0}", {d.latency.fix}).c_str());
-    // The name now falls back to /dev/ttyS<n-1>, whose own state is above.
-    if (d.registration == Registration::Stale && d.fix.find("pelidrome-board") == std::string::npos)
-        std::printf("    %s\n",
-                    TrFormat("fix: the virtual board registered as {0} is no longer running: start pelidrome-board "
-                             "again",
-                             {name})
-                        .c_str());
 }
 
 }  // namespace
@@ -122,7 +106,7 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
     }
     for (const std::string& name : names)
-        Print(name, ParseNetPortName(NetPortTarget(name)) ? LookAtNetPort(name) : LookAtPort(name), !only.empty());
+        Print(name, IsNetworkPortUrl(NetPortTarget(name)) ? LookAtNetPort(name) : LookAtPort(name), !only.empty());
     std::fflush(stdout);
     return EXIT_DONE;
 }

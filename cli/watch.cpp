@@ -23,7 +23,7 @@ std::string Row(const Request& r, const std::string& time, BoardResult result, s
 
 }  // namespace
 
-ExitCode RunWatch(const Request& r, HANDLE& port) {
+ExitCode RunWatch(const Request& r, BoardPort& port) {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(r.interval));
     // Appended to a file that has rows already, a second header would be
@@ -46,26 +46,22 @@ ExitCode RunWatch(const Request& r, HANDLE& port) {
         const std::string time = LocalTimestamp(std::chrono::system_clock::now());
         // Reconnecting: a re-plugged adapter needs a new open; until then
         // the rows go on, empty.
-        if (port == INVALID_HANDLE_VALUE) {
-            port = OpenBoardPort(r.port.c_str(), r.speed);
-            if (port != INVALID_HANDLE_VALUE) SayReconnected(r.port);
-        }
+        if (!port.IsOpen() && port.Open(r.port, r.speed)) SayReconnected(r.port);
         std::uint32_t sample = 0;
-        const BoardResult result = port != INVALID_HANDLE_VALUE ? ReadAdc(port, 0, sample) : BOARD_IO_ERROR;
+        const BoardResult result = port.IsOpen() ? ReadAdc(port.Handle(), 0, sample) : BOARD_IO_ERROR;
         // Each row whole, at once; a write blocked on a full pipe gives up on a stop.
         const Written w = WriteStandardOutput(Row(r, time, result, sample) + "\n");
         if (w == Written::Failed) return ReportOutputError(errno);
         if (w == Written::Interrupted) break;
         if (result == BOARD_OK) continue;
-        if (port == INVALID_HANDLE_VALUE) {
+        if (!port.IsOpen()) {
             status = EXIT_IO_ERROR;  // still gone: said so once already
             continue;
         }
         status = ReportFailure(result, r.port);
         if (result != BOARD_IO_ERROR) continue;
         if (!r.reconnect) break;
-        CloseBoardPort(port);
-        port = INVALID_HANDLE_VALUE;
+        port.Close();
         SayReconnecting(r.port);
     }
     return status;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/port/port_handle.h"
+#include "board/port_handle.h"
 
 namespace memport {
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "res/line_speeds.h"
 #include "res/resource_ids.h"
 #include "res/version.h"
 
@@ -49,7 +50,11 @@ constexpr ControlTemplate kAboutControls[] = {
 };
 
 constexpr std::array<const char*, 9> kPorts{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
-constexpr std::array<const char*, 6> kSpeeds{"4800", "9600", "14400", "19200", "38400", "57600"};
+constexpr auto kSpeeds = [] {
+    std::array<const char*, kLineSpeeds.size()> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kLineSpeeds[i].text;
+    return texts;
+}();
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "board/board_link.h"
-#include "board/thermistor.h"
+#include "board/wire/wire_contract.h"
+#include "board/wire/thermistor.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/board_link.h"
+#include "board/wire/wire_contract.h"
 
 namespace sim {
 namespace {

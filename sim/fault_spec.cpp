@@ -1,5 +1,5 @@
 #include "sim/fault_spec.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 #include <charconv>
 

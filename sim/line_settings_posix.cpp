@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "board/port/serial_speed.h"
+#include "board/wire/line_speed.h"
 
 namespace sim {
 

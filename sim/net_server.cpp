@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "board/port/serial_speed.h"
-#include "board/translation.h"
+#include "board/wire/line_speed.h"
+#include "res/translation.h"
 #include "board/wire/telnet.h"
 #include "sim/line_settings_posix.h"
 

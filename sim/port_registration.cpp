@@ -8,8 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "board/wire/com_name.h"
+#include "board/wire/file_links.h"
+#include "board/wire/port_directory.h"
+#include "res/translation.h"
 
 namespace sim {
 namespace {
@@ -17,12 +19,6 @@ namespace {
 // A board with no port asked for lands on one of the nine names the
 // program's list always offers; the list shows registrations beyond them too.
 constexpr int kHighestAutomatic = 9;
-
-std::string LinkTarget(const std::string& path) {
-    char buf[4096];
-    const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
-    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
-}
 
 bool SameFile(int fd, const std::string& path) {
     struct stat a {
@@ -79,9 +75,9 @@ bool WriteAll(int fd, const std::string& text) {
 
 // Claims entry for target. The lock fd, or -1 with errno (EEXIST when taken).
 int ClaimEntry(const std::string& entry, const std::string& target) {
-    const RegistrationState before = EntryRegistrationState(entry);
-    if (before == RegistrationState::Live || before == RegistrationState::Mapping ||
-        before == RegistrationState::Foreign) {
+    const Registration before = EntryRegistrationState(entry);
+    if (before == Registration::Live || before == Registration::Mapping ||
+        before == Registration::Ignored) {
         errno = EEXIST;
         return -1;
     }
@@ -135,7 +131,7 @@ std::optional<PortRegistration> PortRegistration::Claim(int n, const std::string
             if (!what.empty())
                 return fail(TrFormat("{0} cannot be registered: {1} is {2}, not a lock file (remove it)",
                                      {com, lockPath, what}));
-            const std::string to = LinkTarget(entry);
+            const std::string to = ReadLink(entry);
             return fail(to.empty() ? TrFormat("{0} is taken", {com}) : TrFormat("{0} is taken ({1} -> {2})", {com, entry, to}));
         }
     }
@@ -168,7 +164,7 @@ PortRegistration::~PortRegistration() { Release(); }
 
 void PortRegistration::Release() {
     if (lockFd_ < 0) return;
-    if (LinkTarget(entry_) == target_) unlink(entry_.c_str());
+    if (ReadLink(entry_) == target_) unlink(entry_.c_str());
     // Unlinked while still locked: see LockEntry.
     const std::string lockPath = RegistrationLockPath(entry_);
     if (SameFile(lockFd_, lockPath)) unlink(lockPath.c_str());

@@ -1,10 +1,7 @@
 #include "sim/virtual_board.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -17,15 +14,17 @@
 #include <thread>
 #include <utility>
 
-#include "board/port/port_names_posix.h"
-#include "board/port/serial_speed.h"
+#include "board/wire/com_name.h"
+#include "board/wire/port_directory.h"
+#include "board/wire/line_speed.h"
 #include "sim/board_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
 #include "sim/open_watch.h"
 #include "sim/port_registration.h"
+#include "sim/pty_ends.h"
 #include "sim/wire_pacing.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace sim {
 
@@ -52,10 +51,8 @@ struct VirtualBoard::Impl {
     mutable std::mutex m;
     mutable std::condition_variable cv;
     BoardModel model;
-    int master = -1;
-    int keptSlave = -1;  // keeps the master free of POLLHUP while the program's side is closed
+    PtyEnds pty;
     int wake = -1;
-    std::string slavePath;
     std::thread thread;
     std::thread::id threadId;
     bool stop = false;
@@ -95,24 +92,9 @@ struct VirtualBoard::Impl {
 
     // A fresh pty pair, answering from now on. false with errno set.
     bool OpenLine() {
-        auto fail = [&] {
-            const int e = errno;
-            CloseFd(master);
-            CloseFd(keptSlave);
-            errno = e;
-            return false;
-        };
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0) return fail();
-        char name[128];
-        if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) return fail();
-        keptSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (keptSlave < 0) return fail();
-        const int flags = fcntl(master, F_GETFL);
-        if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
-        slavePath = name;
+        if (!pty.Open()) return false;
         // Our own open of the slave is done before the watch starts.
-        opens.Watch(slavePath);
+        opens.Watch(pty.slavePath);
         programOpens = 0;
         exclusiveCheckDue = false;
         line = LineStatus{};
@@ -125,10 +107,9 @@ struct VirtualBoard::Impl {
     // Unregisters too: the pty's number goes back to the kernel, which may
     // give it to someone's terminal.
     void CloseLine() {
-        if (master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
+        if (pty.master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
         opens.Stop();
-        CloseFd(master);
-        CloseFd(keptSlave);
+        pty.Close();
         out.clear();
         programOpens = 0;
         exclusiveCheckDue = false;
@@ -161,24 +142,20 @@ struct VirtualBoard::Impl {
         if (exclusiveCheckDue) ReleaseLeftExclusivity();
     }
 
-    // TIOCEXCL belongs to the tty, which our side keeps alive: a program that
-    // ends without undoing it (killed, say) leaves every later open by a
-    // normal user failing with EBUSY.
+    // A program that ended without undoing its TIOCEXCL (UndoLeftExclusivity).
     void ReleaseLeftExclusivity() {
         // A queued event may be the next program's open, whose flag this
         // would be: try again once the queue is read.
         pollfd queued{opens.Fd(), POLLIN, 0};
         if (poll(&queued, 1, 0) > 0) return;
         exclusiveCheckDue = false;
-        int exclusive = 0;
-        if (keptSlave < 0 || ioctl(keptSlave, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return;
-        if (ioctl(keptSlave, TIOCNXCL) == 0) AddLineEvent(LineEvent::Kind::ExclusiveReleased, Clock::now());
+        if (UndoLeftExclusivity(pty)) AddLineEvent(LineEvent::Kind::ExclusiveReleased, Clock::now());
     }
 
     // Queues bytes to go once the byte that arrived at `arrival` and the
     // reply have crossed the wire, `late` after the board would have answered.
     void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
-        const auto character = pacing ? CharacterTime(GetLineSpeed(master)) : std::chrono::nanoseconds{};
+        const auto character = pacing ? CharacterTime(GetLineSpeed(pty.master)) : std::chrono::nanoseconds{};
         const auto due = wire.Due(arrival, bytes.size(), character, late) + replyLatency;
         out.push_back({due, std::move(bytes), 0});
     }
@@ -199,10 +176,10 @@ struct VirtualBoard::Impl {
     // Writes what is due; returns the next deadline, or max() when none.
     Clock::time_point Flush(bool* wantOut, bool* traced) {
         *wantOut = false;
-        while (!out.empty() && master >= 0) {
+        while (!out.empty() && pty.master >= 0) {
             Pending& p = out.front();
             if (p.due > Clock::now()) return p.due;
-            const ssize_t w = write(master, p.bytes.data() + p.done, p.bytes.size() - p.done);
+            const ssize_t w = write(pty.master, p.bytes.data() + p.done, p.bytes.size() - p.done);
             const auto t = Clock::now();
             if (w > 0) {
                 for (ssize_t i = 0; i < w; ++i)
@@ -244,8 +221,8 @@ struct VirtualBoard::Impl {
             const Listener l = notify ? listener : Listener();
             pollfd fds[3] = {{wake, POLLIN, 0},
                              {opens.Fd(), POLLIN, 0},
-                             {master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
-            const nfds_t nfds = master >= 0 ? 3 : 2;
+                             {pty.master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+            const nfds_t nfds = pty.master >= 0 ? 3 : 2;
             lk.unlock();
             if (l) l();
             timespec ts{};
@@ -271,9 +248,9 @@ struct VirtualBoard::Impl {
                 n = read(fds[2].fd, buf, sizeof buf);
             const auto t = Clock::now();
             lk.lock();
-            if (master >= 0) OnOpens(openEvents, t, n > 0);
+            if (pty.master >= 0) OnOpens(openEvents, t, n > 0);
             bool any = false;
-            for (ssize_t i = 0; i < n && master >= 0; ++i) {
+            for (ssize_t i = 0; i < n && pty.master >= 0; ++i) {
                 any = true;
                 if (OnByte(buf[i], t)) CloseLine();
             }
@@ -317,13 +294,13 @@ VirtualBoard::~VirtualBoard() {
 
 std::string VirtualBoard::SlavePath() const {
     std::lock_guard lk(impl_->m);
-    return impl_->slavePath;
+    return impl_->pty.slavePath;
 }
 
 std::optional<std::string> VirtualBoard::Register(int n, std::string* error) {
     std::lock_guard lk(impl_->m);
     impl_->registration.reset();
-    impl_->registration = PortRegistration::Claim(n, impl_->slavePath, error);
+    impl_->registration = PortRegistration::Claim(n, impl_->pty.slavePath, error);
     if (!impl_->registration) return std::nullopt;
     impl_->registeredAs = ComPortNumber(impl_->registration->Name());
     return impl_->registration->Name();
@@ -375,14 +352,14 @@ void VirtualBoard::SetTemperature(double celsius) {
 void VirtualBoard::SendUnasked(const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
     std::lock_guard lk(impl_->m);
-    if (impl_->master < 0) return;
+    if (impl_->pty.master < 0) return;
     impl_->Schedule(bytes, Clock::now(), std::chrono::milliseconds(0));
     impl_->Wake();
 }
 
 void VirtualBoard::HangUp() {
     std::unique_lock lk(impl_->m);
-    if (impl_->master < 0) return;
+    if (impl_->pty.master < 0) return;
     if (std::this_thread::get_id() == impl_->threadId) {
         impl_->CloseLine();
         return;
@@ -395,7 +372,7 @@ void VirtualBoard::HangUp() {
 bool VirtualBoard::PlugIn(std::string* error) {
     std::lock_guard lk(impl_->m);
     Impl& d = *impl_;
-    if (d.master >= 0) return true;
+    if (d.pty.master >= 0) return true;
     if (!d.OpenLine()) {
         if (error) *error = TrFormat("cannot create a pseudo-terminal: {0}", {std::strerror(errno)});
         return false;
@@ -403,7 +380,7 @@ bool VirtualBoard::PlugIn(std::string* error) {
     d.AddLineEvent(LineEvent::Kind::PluggedIn, Clock::now());
     d.Wake();
     if (d.registeredAs == 0) return true;
-    d.registration = PortRegistration::Claim(d.registeredAs, d.slavePath, error);
+    d.registration = PortRegistration::Claim(d.registeredAs, d.pty.slavePath, error);
     return d.registration.has_value();
 }
 
@@ -429,7 +406,7 @@ BoardState VirtualBoard::State() const {
 
 LineSettings VirtualBoard::Settings() const {
     std::lock_guard lk(impl_->m);
-    return impl_->negotiated ? *impl_->negotiated : ReadLineSettings(impl_->master);
+    return impl_->negotiated ? *impl_->negotiated : ReadLineSettings(impl_->pty.master);
 }
 
 void VirtualBoard::SetNegotiatedLine(const std::optional<LineSettings>& settings) {

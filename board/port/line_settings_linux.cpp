@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "board/port/line_settings.h"
-#include "board/port/serial_speed.h"
+#include "board/wire/line_speed.h"
 
 namespace {
 

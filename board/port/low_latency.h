@@ -4,6 +4,7 @@
 // every acknowledged byte cost that much; the driver's ASYNC_LOW_LATENCY flag
 // lifts it. Linux only: Windows keeps the setting in the driver's registry
 // key (see port_latency.h).
+#include "board/port/port_layer.h"
 
 // Sets the flag on an open port. True when it was set here and is to be
 // cleared on close; false for a port without it (a pty, a driver that lacks

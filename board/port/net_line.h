@@ -3,12 +3,15 @@
 // Control, the line set by us) or "socket://HOST:PORT" (raw TCP, the line as
 // the server has it). Same deadlines as a serial line: connecting, each
 // reply and each write within PORT_TIMEOUT_MS.
+#include "board/port/port_layer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct NetPortName {
     bool rfc2217 = true;
@@ -34,6 +37,15 @@ enum class NetFailure {
 
 // Why the calling thread's last NetLine::Open failed.
 NetFailure LastNetFailure();
+
+struct DiscoveredPort;
+// The user's mapped names from COM10 on, for the port list (COM1-COM9 are
+// in it already), put before the ports found, whose names they take over.
+void AddMappedNetPorts(std::vector<DiscoveredPort>& found);
+
+struct PortDiagnosis;
+// What DiagnosePort says of a network port.
+PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError);
 
 class NetLine {
 public:

@@ -1,4 +1,4 @@
-#include "board/port/net_port_names.h"
+#include "board/network_ports.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "board/port/net_line.h"
-#include "board/port/port_discovery.h"
-#include "board/port/port_names.h"
-#include "board/translation.h"
+#include "board/port_discovery.h"
+#include "board/wire/com_name.h"
+#include "res/translation.h"
 
 namespace {
 
@@ -73,6 +73,8 @@ std::vector<std::string> Without(const std::string& file, const std::string& nam
 }
 
 }  // namespace
+
+bool IsNetworkPortUrl(std::string_view name) { return ParseNetPortName(name).has_value(); }
 
 std::vector<NetPortMapping> ReadNetPortNames(const std::string& file) {
     std::vector<NetPortMapping> mappings;

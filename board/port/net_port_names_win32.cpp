@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "board/port/net_port_names.h"
+#include "board/network_ports.h"
 
 std::string NetPortNamesFile() {
     const char* appData = std::getenv("APPDATA");

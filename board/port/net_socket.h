@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/port/net_line.h"
+#include "board/port_handle.h"
 
 using NetClock = std::chrono::steady_clock;
 
@@ -52,6 +53,15 @@ SocketIo ReceiveSome(NetSocketId s, std::uint8_t* data, std::size_t size, std::s
 // Waits until s can be read (or written), fails, or the deadline passes:
 // 1 ready, 0 deadline, -1 failed.
 int WaitSocket(NetSocketId s, bool forWrite, NetClock::time_point deadline);
+
+// A handle standing for a network line whose socket is s: the descriptor on
+// POSIX, an event of its own on Win32 (a socket is no file handle there).
+HANDLE NetHandleFor(NetSocketId s);
+void ReleaseNetHandle(HANDLE port);
+// Orders handles for a map.
+struct HandleOrder {
+    bool operator()(HANDLE a, HANDLE b) const;
+};
 
 // Puts the platform's last error to what failure means (a lost connection
 // reads as a gone line).

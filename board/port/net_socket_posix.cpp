@@ -126,3 +126,10 @@ void SetNetLastError(NetFailure failure) {
         case NetFailure::Lost: errno = ECONNRESET; break;
     }
 }
+
+// The line keeps the socket; the handle only names it.
+HANDLE NetHandleFor(NetSocketId s) { return HANDLE{static_cast<int>(s)}; }
+
+void ReleaseNetHandle(HANDLE) {}
+
+bool HandleOrder::operator()(HANDLE a, HANDLE b) const { return a.fd < b.fd; }

@@ -120,3 +120,12 @@ void SetNetLastError(NetFailure failure) {
         case NetFailure::Lost: SetLastError(WSAECONNRESET); break;
     }
 }
+
+HANDLE NetHandleFor(NetSocketId) {
+    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return event != nullptr ? event : INVALID_HANDLE_VALUE;
+}
+
+void ReleaseNetHandle(HANDLE port) { CloseHandle(port); }
+
+bool HandleOrder::operator()(HANDLE a, HANDLE b) const { return a < b; }

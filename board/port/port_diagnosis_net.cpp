@@ -1,9 +1,9 @@
 // Why a network port did not open, in the same words on every platform.
 #include "board/board_link.h"
 #include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
-#include "board/port/port_diagnosis.h"
-#include "board/translation.h"
+#include "board/network_ports.h"
+#include "board/port_diagnosis.h"
+#include "res/translation.h"
 
 namespace {
 

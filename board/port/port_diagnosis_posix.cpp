@@ -11,13 +11,14 @@
 #include <cstring>
 #include <memory>
 
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
-#include "board/port/port_discovery.h"
+#include "board/network_ports.h"
 #include "board/port/port_holders.h"
 #include "board/port/port_names_posix.h"
-#include "board/translation.h"
+#include "res/translation.h"
+#include "board/wire/file_links.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ std::string ModemManagerFix() {
     return Tr("ModemManager probes new serial adapters and holds them meanwhile: tell it to leave this one alone "
               "with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\" (README, Real hardware), or stop it "
               "(systemctl stop ModemManager)");
-}
-
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-std::string LinkTarget(const std::string& path) {
-    char buf[4096];
-    const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
-    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
 }
 
 std::string UserName() {
@@ -141,17 +131,6 @@ Fix MissingFix(std::string_view name, const PortDiagnosis& d) {
             {}};
 }
 
-Registration RegistrationOf(std::string_view name) {
-    switch (PortRegistrationState(name)) {
-        case RegistrationState::Live: return Registration::Live;
-        case RegistrationState::Stale: return Registration::Stale;
-        case RegistrationState::Mapping: return Registration::Mapping;
-        case RegistrationState::Foreign: return Registration::Ignored;
-        case RegistrationState::Absent: break;
-    }
-    return Registration::None;
-}
-
 // An entry the name does not follow; what the name reaches instead is the
 // other half of the story.
 Fix EntryFix(std::string_view name, Registration registration) {
@@ -173,9 +152,9 @@ std::vector<std::string> AvailablePorts() {
     std::vector<std::string> ports;
     for (int n = 1; n <= 9; ++n) {
         const std::string com = "COM" + std::to_string(n);
-        const Registration state = RegistrationOf(com);
-        const std::string target = RealPath(UserPortDirectory() + "/" + com);
-        if ((state == Registration::Live || state == Registration::Mapping) && !target.empty()) {
+        const PortRoute route = RoutePort(com);
+        const std::string target = RealPath(route.path);
+        if ((route.registration == Registration::Live || route.registration == Registration::Mapping) && !target.empty()) {
             ports.push_back(com + " (" + target + ")");
         }
     }
@@ -208,12 +187,13 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     if (const auto net = ParseNetPortName(NetPortTarget(name))) return DiagnoseNetPort(name, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
-    d.resolved = ResolvePortName(name);
-    d.registration = RegistrationOf(name);
+    const PortRoute route = RoutePort(name);
+    d.resolved = route.path;
+    d.registration = route.registration;
 
     struct stat st {};
     d.exists = stat(d.resolved.c_str(), &st) == 0;
-    d.device = d.exists ? RealPath(d.resolved) : LinkTarget(d.resolved);
+    d.device = d.exists ? RealPath(d.resolved) : ReadLink(d.resolved);
     d.mayOpen = d.exists && access(d.resolved.c_str(), R_OK | W_OK) == 0;
     // Who holds it matters only when the open said busy; anything else
     // (a file that is no terminal, say) is open in many places for good reason.
@@ -229,23 +209,20 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     if (d.error != 0) d.reason = std::strerror(d.error);
 
     Fix fix;
-    switch (d.error) {
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
+    switch (PortFailureOf(d.error)) {
+        case PortFailure::Missing:
             if (!d.exists) d.available = AvailablePorts();
             fix = MissingFix(name, d);
             if (!d.exists) fix.advice = MissingAdvice(d, fix.advice);
             break;
-        case EACCES:
-        case EPERM: fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
-        case EBUSY: fix = BusyFix(d.name, scan); break;
-        case EIO:
+        case PortFailure::NoAccess: fix = PermissionFix(d.device.empty() ? d.resolved : d.device); break;
+        case PortFailure::Busy: fix = BusyFix(d.name, scan); break;
+        case PortFailure::NoHardware:
             if (d.device.rfind("/dev/ttyS", 0) == 0)
                 fix = {TrFormat("no serial hardware answers at {0}; choose the adapter's own port", {d.device}),
                        TrFormat("No serial hardware answers at {0}. Choose the adapter's own port.", {d.device})};
             break;
-        case ENOTTY:
+        case PortFailure::NotSerial:
             fix = {TrFormat("{0} is not a serial port", {d.resolved}),
                    TrFormat("{0} is not a serial port. Choose a port from the list.", {d.resolved})};
             break;

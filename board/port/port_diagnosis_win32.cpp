@@ -3,11 +3,11 @@
 // holds a port.
 #include <windows.h>
 
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 #include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
+#include "board/network_ports.h"
 #include "board/port/port_names_win32.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 
@@ -44,18 +44,15 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
 
     d.error = openError != 0 ? openError : d.exists ? 0 : ERROR_FILE_NOT_FOUND;
     if (d.error != 0) d.reason = SystemMessage(static_cast<DWORD>(d.error));
-    switch (d.error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
+    switch (PortFailureOf(d.error)) {
+        case PortFailure::Missing:
             d.exists = false;
             for (const SerialCommEntry& entry : known) d.available.push_back(entry.port);
             d.fix = Tr("plug the adapter in and choose its COM port from the list");
             d.advice = TrFormat("{0} does not exist. Plug the adapter in and choose its COM port from the list.",
                                 {d.name});
             break;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            // A serial port opens for one program at a time.
+        case PortFailure::Busy:
             d.busy = true;
             d.fix = Tr("another program has the port open: close it (Windows does not say which)");
             d.advice = TrFormat("{0} is in use by another program. Close it or choose another port.", {d.name});

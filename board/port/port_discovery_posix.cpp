@@ -1,4 +1,4 @@
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -8,16 +8,12 @@
 #include <memory>
 
 #include "board/board_link.h"
-#include "board/port/net_port_names.h"
+#include "board/port/net_line.h"
 #include "board/port/port_discovery_posix.h"
 #include "board/port/port_names_posix.h"
+#include "board/wire/file_links.h"
 
 namespace {
-
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-    return real ? std::string(real.get()) : std::string();
-}
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -42,8 +38,8 @@ std::vector<DiscoveredPort> FurtherComPorts() {
     for (const std::string& entry : DirectoryEntries(dir)) {
         const int n = ComPortNumber(entry);
         if (n < 10) continue;
-        const RegistrationState state = EntryRegistrationState(dir + "/" + entry);
-        if (state != RegistrationState::Live && state != RegistrationState::Mapping) continue;
+        const Registration state = EntryRegistrationState(dir + "/" + entry);
+        if (state != Registration::Live && state != Registration::Mapping) continue;
         const std::string target = RealPath(dir + "/" + entry);
         if (target.empty()) continue;  // an adapter that is unplugged
         found.push_back({n, {entry, entry + " (" + target + ")", target}});

@@ -1,9 +1,11 @@
 #pragma once
 // POSIX details of port discovery, open to tests.
+#include "board/port/port_layer.h"
+
 #include <string>
 #include <vector>
 
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
 
 inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 

@@ -1,5 +1,5 @@
-#include "board/port/port_discovery.h"
-#include "board/port/net_port_names.h"
+#include "board/port_discovery.h"
+#include "board/port/net_line.h"
 #include "board/port/port_names_win32.h"
 
 std::vector<DiscoveredPort> DiscoverPorts() {

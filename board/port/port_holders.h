@@ -1,11 +1,13 @@
 #pragma once
 // Which processes have a device open, as far as this user may look, within
 // a time budget: the answer is shown every time an open fails.
+#include "board/port/port_layer.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "board/port/port_diagnosis.h"
+#include "board/port_diagnosis.h"
 
 struct ProcessScan {
     std::vector<PortHolder> holders;   // processes with device open

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "board/port/port_holders.h"
+#include "board/wire/file_links.h"
 
 namespace {
 
@@ -35,19 +36,13 @@ std::string CommandName(const std::string& procDir) {
     return name;
 }
 
-std::string LinkText(const std::string& link) {
-    char buf[4096];
-    const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
-    return n <= 0 || n == sizeof buf ? std::string() : std::string(buf, static_cast<std::size_t>(n));
-}
-
 bool HoldsDevice(const std::string& procDir, const std::string& device) {
     DIR* fds = opendir((procDir + "/fd").c_str());
     if (fds == nullptr) return false;
     bool holds = false;
     while (dirent* e = readdir(fds)) {
         if (!IsNumber(e->d_name)) continue;
-        if (LinkText(procDir + "/fd/" + e->d_name) == device) {
+        if (ReadLink(procDir + "/fd/" + e->d_name) == device) {
             holds = true;
             break;
         }

@@ -1,10 +1,13 @@
 #pragma once
-// The port-I/O seam under the protocol: one implementation per platform
-// (port_io_posix.cpp, port_io_win32.cpp), and an in-memory one for fuzzing.
+// The port-I/O seam under the protocol: the board library's goes to the
+// port's kind of line (port_lines.cpp, line_kind.h); the fuzzer's is in
+// memory.
+#include "board/port/port_layer.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "board/port/port_handle.h"
+#include "board/port_handle.h"
 
 // Writes size bytes, waiting at most PORT_TIMEOUT_MS in all. Returns false
 // only when the platform call fails; a write held back past the deadline

@@ -1,9 +1,9 @@
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 
 #include <cstdio>
 
 #include "board/board_link.h"
-#include "board/translation.h"
+#include "res/translation.h"
 
 std::string LatencyCostText(double ms) {
     // 165 acknowledged bytes, each reply held; two characters each on the wire.

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "board/port/port_latency.h"
-#include "board/translation.h"
+#include "board/port_latency.h"
+#include "res/translation.h"
+#include "board/wire/file_links.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ int ReadNumber(const std::string& path) {
 }
 
 std::string NodeName(const std::string& device) {
-    std::unique_ptr<char, decltype(&free)> real(realpath(device.c_str(), nullptr), &free);
-    const std::string path = real ? std::string(real.get()) : device;
+    std::string path = RealPath(device);
+    if (path.empty()) path = device;
     return path.substr(path.rfind('/') + 1);
 }
 

@@ -3,8 +3,8 @@
 // beside the COM name it gave the adapter.
 #include <windows.h>
 
-#include "board/port/port_latency.h"
-#include "board/translation.h"
+#include "board/port_latency.h"
+#include "res/translation.h"
 
 namespace {
 

@@ -1,119 +1,25 @@
 #include "board/port/port_names_posix.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "board/board_link.h"
 
-std::string UserPortDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/pelidrome";
-    return "/tmp/pelidrome-" + std::to_string(getuid());
-}
-
-bool PortDirectoryTrusted(const std::string& dir) {
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
-}
-
-namespace {
-
-std::string ReadLink(const std::string& path) {
-    char buf[4096];
-    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-    return n < 0 || n == sizeof buf ? std::string() : std::string(buf, static_cast<std::size_t>(n));
-}
-
-// The lock is held and the lock file names the pty the link points at (a
-// board writes it before it moves the link, so a half-done claim over a
-// stale link does not pass).
-bool HeldFor(int lockFd, const std::string& target) {
-    struct flock probe {};
-    probe.l_type = F_RDLCK;
-    probe.l_whence = SEEK_SET;
-    if (fcntl(lockFd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_WRLCK) return false;
-    char buf[4096];
-    const ssize_t n = pread(lockFd, buf, sizeof buf, 0);
-    return n > 0 && target == std::string_view(buf, static_cast<std::size_t>(n));
-}
-
-// Where the link leads, or for a dangling one where it would.
-bool LeadsToPseudoTerminal(const std::string& link) {
-    std::string target;
-    if (char* real = realpath(link.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    } else {
-        target = ReadLink(link);
-    }
-    return target.rfind("/dev/pts/", 0) == 0;
-}
-
-// A terminal line the kernel's tty layer serves, other than the console and
-// the controlling terminal (major 5) or a virtual console (major 4 below 64).
-bool IsSerialDevice(dev_t rdev) {
-    const unsigned major = major(rdev), minor = minor(rdev);
-    if (major >= 136 && major <= 143) return true;  // pty slaves have no sysfs node
-    if (major == 5 || (major == 4 && minor < 64)) return false;
-    const std::string subsystem = "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/subsystem";
-    const std::string cls = ReadLink(subsystem);
-    return cls.size() >= 4 && cls.compare(cls.size() - 4, 4, "/tty") == 0;
-}
-
-// The user's own entry: a link to a serial device (or to one that is not
-// there now), else something that must not be opened as a port.
-RegistrationState OwnEntryState(const std::string& entry, const struct stat& entrySt) {
-    struct stat st {};
-    if (!S_ISLNK(entrySt.st_mode)) st = entrySt;
-    else if (stat(entry.c_str(), &st) != 0) return RegistrationState::Mapping;
-    return S_ISCHR(st.st_mode) && IsSerialDevice(st.st_rdev) ? RegistrationState::Mapping : RegistrationState::Foreign;
-}
-
-}  // namespace
-
-std::string RegistrationLockPath(const std::string& entry) { return entry + ".lock"; }
-
-RegistrationState EntryRegistrationState(const std::string& entry) {
-    struct stat st {};
-    if (lstat(entry.c_str(), &st) != 0) return RegistrationState::Absent;
-    const int lockFd = open(RegistrationLockPath(entry).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (lockFd >= 0) {
-        struct stat lockSt {};
-        const bool live = fstat(lockFd, &lockSt) == 0 && S_ISREG(lockSt.st_mode) && S_ISLNK(st.st_mode) &&
-                          HeldFor(lockFd, ReadLink(entry));
-        close(lockFd);
-        return live ? RegistrationState::Live : RegistrationState::Stale;
-    }
-    // pty numbers are reused: without a live board behind it, a link to one
-    // may reach someone's shell. A link to an adapter that is unplugged is
-    // still the user's choice, and fails to open as such.
-    if (S_ISLNK(st.st_mode) && LeadsToPseudoTerminal(entry)) return RegistrationState::Stale;
-    return OwnEntryState(entry, st);
-}
-
-RegistrationState PortRegistrationState(std::string_view name) {
-    const std::string dir = UserPortDirectory();
-    if (ComPortNumber(name) == 0 || !PortDirectoryTrusted(dir)) return RegistrationState::Absent;
-    return EntryRegistrationState(dir + "/" + std::string(name));
-}
-
-std::string ResolvePortName(std::string_view name) {
-    if (!name.empty() && name[0] == '/') return std::string(name);
+PortRoute RoutePort(std::string_view name) {
+    if (!name.empty() && name[0] == '/') return {std::string(name)};
     const int n = ComPortNumber(name);
-    if (n == 0) return std::string(name);
-    const RegistrationState state = PortRegistrationState(name);
-    if (state == RegistrationState::Live || state == RegistrationState::Mapping)
-        return UserPortDirectory() + "/" + std::string(name);
-    return "/dev/ttyS" + std::to_string(n - 1);
+    if (n == 0) return {std::string(name)};
+    const std::string dir = UserPortDirectory();
+    const std::string entry = dir + "/" + std::string(name);
+    const Registration registration = PortDirectoryTrusted(dir) ? EntryRegistrationState(entry) : Registration::None;
+    if (registration == Registration::Live || registration == Registration::Mapping) return {entry, registration};
+    return {"/dev/ttyS" + std::to_string(n - 1), registration};
 }
+
+std::string ResolvePortName(std::string_view name) { return RoutePort(name).path; }
 
 std::vector<std::string> ListSerialDevices() {
     // Only devices backed by real hardware or a USB driver: the ttyS entries

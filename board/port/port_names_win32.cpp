@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "board/board_link.h"
-#include "board/port/port_discovery.h"
 
 std::string Win32PortPath(std::string_view name) {
     if (ComPortNumber(name) >= 10) return "\\\\.\\" + std::string(name);
@@ -42,7 +41,11 @@ std::vector<SerialCommEntry> SerialCommPorts() {
 }
 
 std::vector<std::string> ListSerialDevices() {
+    // COM1-COM9 are always in the list; the devices are the ports beyond.
     std::vector<std::string> names;
-    for (const DiscoveredPort& port : DiscoverPorts()) names.push_back(port.name);
+    for (const SerialCommEntry& entry : SerialCommPorts()) {
+        const int n = ComPortNumber(entry.port);
+        if (n < 1 || n > 9) names.push_back(entry.port);
+    }
     return names;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // How the program's port names reach the system on Windows, and the
 // system's list of serial devices (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM).
+#include "board/port/port_layer.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_names.h"
+#include "board/wire/com_name.h"
 
 // COM1-COM9 go to CreateFileA as they are; COM10 and above exist only in
 // the device namespace ("\\.\COM10"). Anything else is left unchanged.

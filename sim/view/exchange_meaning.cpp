@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "board/board_link.h"
-#include "board/translation.h"
+#include "board/wire/thermistor.h"
+#include "board/wire/wire_contract.h"
+#include "res/translation.h"
 #include "sim/board_model.h"
 #include "sim/hd44780.h"
 #include "sim/lcd_charset.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "board/board_link.h"
-#include "board/translation.h"
+#include "board/wire/wire_contract.h"
+#include "res/translation.h"
 #include "sim/view/exchange_meaning.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace sim {
 namespace {

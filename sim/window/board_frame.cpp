@@ -17,7 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "board/translation.h"
+#include "res/translation.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
 #include "sim/window/wire_log_view.h"

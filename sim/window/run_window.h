@@ -1,6 +1,6 @@
 #pragma once
-// The board window's event loop, for pelidrome-board. Built as a stub when
-// wxWidgets is not available.
+// The board window's event loop, for pelidrome-board; the run without a
+// window is sim/run_headless.h.
 #include <chrono>
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace sim {
 

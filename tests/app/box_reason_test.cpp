@@ -14,10 +14,10 @@
 #include <wx/choice.h>
 
 #include "app/port_list.h"
-#include "board/translation.h"
+#include "res/translation.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 #include "tests/support/file_text.h"
 #include "tests/support/test_locale.h"
 
@@ -170,8 +170,8 @@ TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         });
         ASSERT_EQ(catcher.messages.size(), 1u) << line;
         EXPECT_EQ(catcher.messages[0].text, cause.opens ? kCommError : kOpenFailed);
-        const std::string secondary = catcher.messages[0].secondary.utf8_string();
-        const std::string& cause1 = Japanese() ? cause.japanese : cause.english;
+        const std::string secondary = Unwrapped(catcher.messages[0].secondary);
+        const std::string cause1 = Unwrapped(wxString::FromUTF8(Japanese() ? cause.japanese : cause.english));
         if (!cause.portsFollow) {
             EXPECT_EQ(secondary, cause1);
         } else {

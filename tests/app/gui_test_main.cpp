@@ -2,12 +2,10 @@
 // with a private port directory and a watchdog that ends the process if a
 // test hangs.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <vector>
 
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
+#include "tests/support/temp_runtime_dir.h"
 #include "tests/support/wx_test_loop.h"
 
 int main(int argc, char** argv) {
@@ -15,15 +13,14 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    // "COMn" of every test in this process resolves here, so parallel test
-    // processes never see each other's boards.
-    char runtimeDir[] = "/tmp/pelidrome-app-test-XXXXXX";
-    if (!mkdtemp(runtimeDir)) return 1;
-    setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-
     testing::UnitTest::GetInstance()->listeners().Append(new HangWatchdog(std::chrono::seconds(60)));
-    const WxTestRun run = RunTestsInWxEventLoop(argc, argv);
-    std::filesystem::remove_all(runtimeDir);
+    WxTestRun run;
+    {
+        // "COMn" of every test in this process resolves here.
+        const testsupport::TempRuntimeDir runtime("pelidrome-app-test");
+        if (!runtime.Made()) return 1;
+        run = RunTestsInWxEventLoop(argc, argv);
+    }
     StartAgainIfTheToolkitNeverRan(run, originalArgs);
     return run.result;
 }

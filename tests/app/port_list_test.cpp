@@ -20,7 +20,7 @@
 #include "board/port/port_discovery_posix.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 
 using namespace std::chrono_literals;
 

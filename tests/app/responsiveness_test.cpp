@@ -573,6 +573,9 @@ TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     // the OK button's row (its bottom 50 pixels) left out.
     const ScreenImage image = screen_.Grab(r);
     EXPECT_GE(TextLines(image, r.height - 50), 2) << "no cause below the designed text";
+    // A sentence without spaces (Japanese) is broken to fit, not one line
+    // running past the screen's edge.
+    EXPECT_LE(r.width, window_.width * 3 / 2) << "the box is as wide as its longest sentence";
 
     const std::string pid = std::to_string(getpid());
     const bool japanese = RequestedTestLocale().rfind("ja_", 0) == 0;

@@ -18,7 +18,7 @@
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 #include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;

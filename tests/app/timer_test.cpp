@@ -9,7 +9,7 @@
 #include "res/resource_ids.h"
 #include "sim/board_model.h"
 #include "tests/app/app_rig.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 
 using namespace std::chrono_literals;
 

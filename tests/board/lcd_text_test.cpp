@@ -6,7 +6,7 @@
 
 #include "board/board_link.h"
 #include "board/lcd_text.h"
-#include "tests/win32/hex_text.h"
+#include "tests/support/hex_text.h"
 
 using hex_text::ToHex;
 

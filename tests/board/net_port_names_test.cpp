@@ -1,6 +1,6 @@
 // The user's network port names: the file as a person edits it, and what
 // the port list and an open make of it.
-#include "board/port/net_port_names.h"
+#include "board/network_ports.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "board/port/port_discovery.h"
+#include "board/port_discovery.h"
+#include "board/port/net_line.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/port_discovery_posix.h"
 #include "board/port/port_holders.h"
 #include "tests/support/pty_pair.h"
 #include "tests/board/live_registration.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(boards_.back()->Holding());
     }
 
-    simtest::TempRuntimeDir runtime_;
+    testsupport::TempRuntimeDir runtime_;
     std::vector<std::unique_ptr<LiveRegistration>> boards_;
     PtyPair pty_;
 };

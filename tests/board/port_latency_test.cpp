@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_latency.h"
+#include "board/port_diagnosis.h"
+#include "board/port_latency.h"
 
 namespace {
 

@@ -10,29 +10,18 @@
 #include "board/port/port_names_posix.h"
 #include "tests/board/live_registration.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A private XDG_RUNTIME_DIR for the test's lifetime.
 class PortNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pelidrome-names-XXXXXX";
-        runtime_ = mkdtemp(pattern);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old != nullptr) saved_ = old;
-        hadOld_ = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-        dir_ = runtime_ + "/pelidrome";
-    }
-    void TearDown() override {
-        if (hadOld_)
-            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(runtime_);
+        ASSERT_TRUE(runtime.Made());
+        runtime_ = runtime.Path();
+        dir_ = runtime.PortDir();
     }
     void MakeDir(mode_t mode) {
         ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
@@ -42,8 +31,8 @@ protected:
         ASSERT_EQ(symlink(target.c_str(), (dir_ + "/" + com).c_str()), 0);
     }
 
-    std::string runtime_, dir_, saved_;
-    bool hadOld_ = false;
+    testsupport::TempRuntimeDir runtime{"pelidrome-names"};
+    std::string runtime_, dir_;
 };
 
 TEST_F(PortNamesTest, DirectoryFollowsXdgRuntimeDir) {
@@ -90,16 +79,16 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
 
     const struct {
         const char* name;
-        RegistrationState state;
+        Registration state;
         bool followed;
     } cases[] = {
-        {"COM1", RegistrationState::Live, true},    {"COM2", RegistrationState::Stale, false},
-        {"COM3", RegistrationState::Stale, false},  {"COM4", RegistrationState::Stale, false},
-        {"COM5", RegistrationState::Mapping, true}, {"COM6", RegistrationState::Foreign, false},
-        {"COM7", RegistrationState::Stale, false},  {"COM8", RegistrationState::Absent, false},
-        {"COM9", RegistrationState::Mapping, true}, {"COM10", RegistrationState::Foreign, false},
-        {"COM11", RegistrationState::Foreign, false}, {"COM12", RegistrationState::Foreign, false},
-        {"COM13", RegistrationState::Foreign, false},
+        {"COM1", Registration::Live, true},    {"COM2", Registration::Stale, false},
+        {"COM3", Registration::Stale, false},  {"COM4", Registration::Stale, false},
+        {"COM5", Registration::Mapping, true}, {"COM6", Registration::Ignored, false},
+        {"COM7", Registration::Stale, false},  {"COM8", Registration::None, false},
+        {"COM9", Registration::Mapping, true}, {"COM10", Registration::Ignored, false},
+        {"COM11", Registration::Ignored, false}, {"COM12", Registration::Ignored, false},
+        {"COM13", Registration::Ignored, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;
@@ -109,7 +98,7 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     }
 
     running.Die();
-    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Stale);
+    EXPECT_EQ(PortRegistrationState("COM1"), Registration::Stale);
     EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
 }
 

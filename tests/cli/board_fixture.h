@@ -12,7 +12,7 @@
 #include "sim/virtual_board.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/lcd_wire.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace clitest {
 
@@ -45,7 +45,7 @@ protected:
         return RunCli(OnBoard(args), input);
     }
 
-    simtest::TempRuntimeDir runtime_;
+    testsupport::TempRuntimeDir runtime_;
     std::unique_ptr<sim::VirtualBoard> board_;
 };
 

@@ -1,5 +1,6 @@
 // Bad arguments are usage errors that never reach the board; help is there
 // on every level.
+#include "res/line_speeds.h"
 #include "tests/cli/board_fixture.h"
 
 namespace clitest {
@@ -85,6 +86,22 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"Watch", {"watch", "--help"}, "--interval S"}, HelpCase{"Ports", {"ports", "--help"}, "how to fix it"},
         HelpCase{"BadArgumentsWithHelp", {"outputs", "PO9", "--help"}, "outputs none"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The help's prose and the bad-speed message say what the speed table holds.
+TEST(CliSpeeds, HelpAndTheBadSpeedMessageNameTheTable) {
+    const Outcome help = RunCli({"--help"});
+    const std::size_t at = help.out.find("--speed BPS  ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string line = help.out.substr(at, help.out.find('\n', at) - at);
+    const Outcome bad = RunCli({"--speed", "1", "temp"});
+    for (const res::LineSpeed& s : res::kLineSpeeds) {
+        EXPECT_NE(line.find(s.text), std::string::npos) << line;
+        EXPECT_NE(bad.err.find(s.text), std::string::npos) << bad.err;
+    }
+    EXPECT_NE(line.find(std::string(res::kLineSpeeds[res::kDefaultSpeedIndex].text) + " (default)"), std::string::npos)
+        << line;
+    EXPECT_NE(help.out.find(std::string("(default ") + res::kDefaultPort + ")"), std::string::npos) << help.out;
+}
 
 TEST(CliVersion, NamesTheProgramAndItsVersion) {
     const Outcome o = RunCli({"--version"});

@@ -16,7 +16,7 @@
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 #include "res/string_table.h"
 
 namespace {

@@ -33,7 +33,8 @@
 #include "sim/board_model.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
+#include "tests/support/temp_runtime_dir.h"
 #include "res/string_table.h"
 
 namespace {
@@ -604,10 +605,8 @@ int main(int argc, char** argv) {
         }
     }
     // COM1 of this run resolves here, so a board the user runs is left alone.
-    char runtimeDir[] = "/tmp/pelidrome-soak-XXXXXX";
-    if (!mkdtemp(runtimeDir)) return 1;
-    setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    const testsupport::TempRuntimeDir runtime("pelidrome-soak");
+    if (!runtime.Made()) return 1;
     wxEntry(argc, argv);
-    std::filesystem::remove_all(runtimeDir);
     return g_status;
 }

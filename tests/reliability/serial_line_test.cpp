@@ -10,7 +10,7 @@
 
 #include "board/board_link.h"
 #include "board/port/port_io.h"
-#include "board/port/serial_speed.h"
+#include "board/wire/line_speed.h"
 #include "syscall_faults.h"
 #include "tests/support/pty_pair.h"
 

@@ -16,7 +16,7 @@
 #include "board/port/port_names_posix.h"
 #include "sim/port_registration.h"
 #include "tests/sim/program_side.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -75,7 +75,7 @@ private:
 };
 
 TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     BoardProcess board({"--headless", "--temperature", "30"});
     ASSERT_TRUE(board.WaitForOutput("Virtual board on COM1 (/dev/pts/", milliseconds(3000))) << board.Stdout();
     const std::string entry = runtime.PortDir() + "/COM1";
@@ -101,7 +101,7 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
 }
 
 TEST(BoardCli, LeavesOnSigtermAndTracesBytes) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     BoardProcess board({"--headless", "--port", "COM4", "--trace", "--fault", "reject@0"});
     ASSERT_TRUE(board.WaitForOutput("Virtual board on COM4", milliseconds(3000))) << board.Stdout();
     simtest::ProgramSide line(runtime.PortDir() + "/COM4");
@@ -117,7 +117,7 @@ TEST(BoardCli, LeavesOnSigtermAndTracesBytes) {
 }
 
 TEST(BoardCli, ReportsATakenPort) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     BoardProcess first({"--headless", "--port", "COM2"});
     ASSERT_TRUE(first.WaitForOutput("Virtual board on COM2", milliseconds(3000)));
     BoardProcess second({"--headless", "--port", "COM2"});
@@ -128,7 +128,7 @@ TEST(BoardCli, ReportsATakenPort) {
 }
 
 TEST(BoardCli, ReportsAnUntrustedDirectory) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0777), 0);
     ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0777), 0);
     BoardProcess board({"--headless"});
@@ -141,7 +141,7 @@ TEST(BoardCli, ReportsAnUntrustedDirectory) {
 // A board killed outright leaves its link behind; the kernel hands its pty
 // number to the next program that asks, perhaps someone's terminal.
 TEST(BoardCli, ARegistrationDiesWithItsBoard) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     const std::string entry = runtime.PortDir() + "/COM200";  // falls back to a ttyS that does not exist
     std::string oldPty;
     {
@@ -175,7 +175,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
         ASSERT_EQ(symlink(name, entry.c_str()), 0);
     }
 
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Stale);
+    EXPECT_EQ(PortRegistrationState("COM200"), Registration::Stale);
     EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
     HANDLE port = OpenBoardPort("COM200", 38400);
     EXPECT_EQ(port, INVALID_HANDLE_VALUE);
@@ -185,7 +185,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
 
     BoardProcess next({"--headless", "--port", "COM200"});
     ASSERT_TRUE(next.WaitForOutput("Virtual board on COM200", milliseconds(3000))) << next.Stderr();
-    EXPECT_EQ(PortRegistrationState("COM200"), RegistrationState::Live);
+    EXPECT_EQ(PortRegistrationState("COM200"), Registration::Live);
     simtest::ProgramSide line(ResolvePortName("COM200"));
     ASSERT_TRUE(line.IsOpen());
     ASSERT_TRUE(line.Write({0xD5}));
@@ -197,7 +197,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
 // The program's list always offers COM1 to COM9: a board started with no
 // port lands on one of them or says why not.
 TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     std::vector<sim::PortRegistration> others;
     auto occupy = [&](std::initializer_list<int> ports) {
         for (int n : ports) {
@@ -227,7 +227,7 @@ TEST(BoardCli, TakesTheFirstFreeOfCom1ToCom9) {
 }
 
 TEST(BoardCli, RefusesInputBeyondItsLimits) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     BoardProcess board({"--headless", "--temperature", "30"});
     ASSERT_TRUE(board.WaitForOutput("Temperature 30.0", milliseconds(3000))) << board.Stdout();
     // Megabytes without a line break: refused as they come, not gathered.
@@ -258,7 +258,7 @@ TEST(BoardCli, RefusesInputBeyondItsLimits) {
 }
 
 TEST(BoardCli, RefusesAWindowPlacedOffEveryScreen) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     PrivateXvfb x;  // one 800x600 screen at the origin
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     BoardProcess offScreen({"--geometry", "+20000+20000"}, {}, {{"DISPLAY", x.Display()}});
@@ -270,7 +270,7 @@ TEST(BoardCli, RefusesAWindowPlacedOffEveryScreen) {
 }
 
 TEST(BoardCli, WithoutADisplaySaysSoBeforeRegistering) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     BoardProcess board({}, {"DISPLAY", "WAYLAND_DISPLAY"});
     const int status = board.Wait(milliseconds(10000));
     ASSERT_TRUE(WIFEXITED(status));
@@ -284,7 +284,7 @@ TEST(BoardCli, WithoutADisplaySaysSoBeforeRegistering) {
 // However the board ends, its COMn goes with it: a dead entry could lead the
 // program to a pty the kernel has given to someone's terminal.
 TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     {
         SCOPED_TRACE("SIGHUP: its terminal closed");
         BoardProcess board({"--headless", "--port", "COM5"});
@@ -319,7 +319,7 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
 }
 
 TEST(BoardCli, RemovesItsRegistrationWhenItsDisplayGoesAway) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     PrivateXvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     BoardProcess board({"--port", "COM8"}, {}, {{"DISPLAY", x.Display()}});
@@ -373,7 +373,7 @@ TEST(BoardCli, SpeaksTheLocalesLanguage) {
         bad.Wait(milliseconds(3000));
         EXPECT_NE(bad.Stderr().find(c.badMode), std::string::npos) << c.locale << ": " << bad.Stderr();
 
-        simtest::TempRuntimeDir runtime;
+        testsupport::TempRuntimeDir runtime;
         BoardProcess board({"--headless"}, {}, {{"LC_ALL", c.locale}});
         EXPECT_TRUE(board.WaitForOutput(c.started, milliseconds(3000))) << c.locale << ": " << board.Stdout();
     }

@@ -10,7 +10,7 @@
 #include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 #include "tests/support/time_helpers.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(LineStatus, ReopeningStartsANewSession) {
 
 // The program's own board link, by COMn, across a pulled and replugged cable.
 TEST(LineStatus, PlugInServesTheSameComPortAgain) {
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
     auto board = sim::VirtualBoard::Create();
     ASSERT_TRUE(board);
     std::string error;

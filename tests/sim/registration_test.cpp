@@ -7,7 +7,7 @@
 #include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     }
     std::string Entry(const std::string& com) const { return runtime.PortDir() + "/" + com; }
 
-    simtest::TempRuntimeDir runtime;
+    testsupport::TempRuntimeDir runtime;
 };
 
 TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
@@ -49,7 +49,7 @@ TEST_F(Registration, TakesTheFirstFreePortAndLeavesOnDestruction) {
     EXPECT_TRUE(PortDirectoryTrusted(runtime.PortDir()));
     EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
     EXPECT_EQ(LinkTarget(Entry("COM2")), b->SlavePath());
-    EXPECT_EQ(PortRegistrationState("COM1"), RegistrationState::Live);
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Live);
 
     // The program's own lookup finds the board, and it answers there.
     EXPECT_EQ(ResolvePortName("COM2"), Entry("COM2"));

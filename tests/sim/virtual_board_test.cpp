@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "board/board_link.h"
-#include "board/port/serial_speed.h"
+#include "board/wire/line_speed.h"
 #include "sim/board_model.h"
 #include "tests/sim/program_side.h"
 

@@ -23,7 +23,7 @@
 #include "sim/window/board_frame.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
-#include "tests/sim/temp_runtime_dir.h"
+#include "tests/support/temp_runtime_dir.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
         box.ProcessWindowEvent(event);
     }
 
-    simtest::TempRuntimeDir runtime_;
+    testsupport::TempRuntimeDir runtime_;
     std::unique_ptr<sim::VirtualBoard> board_;
     sim::BoardFrame* frame_ = nullptr;
     HANDLE port_ = INVALID_HANDLE_VALUE;

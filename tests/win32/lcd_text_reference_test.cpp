@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "board/lcd_text.h"
-#include "tests/win32/hex_text.h"
+#include "tests/support/hex_text.h"
 
 TEST(LcdTextOnWindows, EveryCharacterAsWideCharToMultiByteGivesIt) {
     int differences = 0;

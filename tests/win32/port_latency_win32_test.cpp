@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "board/port/port_latency.h"
+#include "board/port_latency.h"
 
 namespace {
 

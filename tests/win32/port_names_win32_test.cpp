@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "board/board_link.h"
-#include "board/port/port_diagnosis.h"
-#include "board/port/port_discovery.h"
+#include "board/port_diagnosis.h"
+#include "board/port_discovery.h"
 #include "board/port/port_names_win32.h"
 #include "board_peer.h"
-#include "hex_text.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "board/board_link.h"
 #include "tests/support/lcd_wire.h"
 #include "tests/win32/board_peer.h"
-#include "tests/win32/hex_text.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 

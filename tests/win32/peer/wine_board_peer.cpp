@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sim/fault_spec.h"
-#include "../hex_text.h"
+#include "tests/support/hex_text.h"
 #include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "tests/support/ser2net_server.h"

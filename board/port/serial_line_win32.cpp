@@ -1,52 +1,24 @@
-// Serial port on Win32: synchronous I/O on a handle whose time-outs give every
-// read and write a 2000 ms total deadline.
+// The serial device on Win32, one kind of line (line_kind.h): synchronous I/O
+// on a handle whose time-outs give every read and write a 2000 ms total
+// deadline.
 #include <winsock2.h>
 #include <windows.h>
 
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include "board/board_link.h"
-#include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
 #include "board/port/line_settings.h"
-#include "board/port/port_io.h"
+#include "board/port/line_kind.h"
+#include "board/port/port_open.h"
 #include "board/port/port_names_win32.h"
 
-namespace {
-
-// A network port's HANDLE is an event of its own, a value no other handle
-// has, standing for its line here.
-std::mutex netMutex;
-std::map<HANDLE, std::unique_ptr<NetLine>> netLines;
-
-NetLine* NetLineOf(HANDLE port) {
-    std::lock_guard lk(netMutex);
-    const auto it = netLines.find(port);
-    return it == netLines.end() ? nullptr : it->second.get();
-}
-
-HANDLE OpenNetPort(const NetPortName& name, std::uint32_t baudRate) {
-    NetFailure why = NetFailure::None;
-    auto line = NetLine::Open(name, baudRate, &why);
-    if (!line) return INVALID_HANDLE_VALUE;
-    const HANDLE key = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (key == nullptr) return INVALID_HANDLE_VALUE;
-    std::lock_guard lk(netMutex);
-    netLines[key] = std::move(line);
-    return key;
-}
-
-}  // namespace
-
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
-    // The one place where the kind of line is chosen.
-    if (const auto net = ParseNetPortName(NetPortTarget(portName))) return OpenNetPort(*net, baudRate);
+HANDLE OpenPortDevice(std::string_view name) {
     // "COM1"-"COM9" go to the system as the list shows them; COM10 and up
     // need the device namespace.
-    HANDLE port = CreateFileA(Win32PortPath(portName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    return CreateFileA(Win32PortPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+static HANDLE SerialOpen(std::string_view portName, std::uint32_t baudRate) {
+    HANDLE port = OpenPortDevice(portName);
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     if (!ConfigureLine(port, baudRate)) {
         // The caller wants the configuration's cause, not the close's.
@@ -58,13 +30,8 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
     return port;
 }
 
-void CloseBoardPort(HANDLE port) {
-    if (port == INVALID_HANDLE_VALUE) return;
-    {
-        std::lock_guard lk(netMutex);
-        netLines.erase(port);
-    }
-    CloseHandle(port);
+static void SerialClose(HANDLE port) {
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
 
 int PortLastError() { return static_cast<int>(GetLastError()); }
@@ -89,8 +56,7 @@ bool PortLineGone(int lastError) {
     }
 }
 
-bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
-    if (NetLine* net = NetLineOf(port)) return net->Write(data, size, written);
+static bool SerialWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     DWORD count = 0;
     const BOOL ok = WriteFile(port, data, static_cast<DWORD>(size), &count, nullptr);
     *written = count;
@@ -99,8 +65,7 @@ bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::siz
     return ok != FALSE;
 }
 
-bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
-    if (NetLine* net = NetLineOf(port)) return net->Read(data, size, received);
+static bool SerialRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
     DWORD count = 0;
     const BOOL ok = ReadFile(port, data, static_cast<DWORD>(size), &count, nullptr);
     *received = count;
@@ -115,9 +80,10 @@ bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* re
     return ClearCommError(port, &errors, nullptr) != FALSE;
 }
 
-void PortDiscardInput(HANDLE port) {
-    if (NetLine* net = NetLineOf(port))
-        net->DiscardInput();
-    else
-        PurgeComm(port, PURGE_RXCLEAR);
+static void SerialDiscardInput(HANDLE port) { PurgeComm(port, PURGE_RXCLEAR); }
+
+const LineKind& SerialLine() {
+    static const LineKind serial{[](std::string_view) { return true; }, SerialOpen, SerialClose, SerialWrite,
+                                 SerialRead, SerialDiscardInput};
+    return serial;
 }

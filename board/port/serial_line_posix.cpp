@@ -1,5 +1,5 @@
-// Serial port on POSIX: an exclusive, raw 8E1 terminal with total read and
-// write deadlines built from poll().
+// The serial device on POSIX, one kind of line (line_kind.h): an exclusive,
+// raw 8E1 terminal with total read and write deadlines built from poll().
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,9 +13,8 @@
 #include "board/board_link.h"
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
-#include "board/port/net_line.h"
-#include "board/port/net_port_names.h"
-#include "board/port/port_io.h"
+#include "board/port/line_kind.h"
+#include "board/port/port_open.h"
 #include "board/port/port_names_posix.h"
 
 namespace {
@@ -54,40 +53,36 @@ int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
 
 }  // namespace
 
-HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
-    // The one place where the kind of line is chosen.
-    if (const auto net = ParseNetPortName(NetPortTarget(portName))) {
-        NetFailure why = NetFailure::None;
-        auto line = NetLine::Open(*net, baudRate, &why);
-        if (!line) return INVALID_HANDLE_VALUE;
-        const int fd = line->Descriptor();
-        return HANDLE{fd, false, line.release()};
-    }
-    const std::string path = ResolvePortName(portName);
+HANDLE OpenPortDevice(std::string_view name) {
+    const std::string path = ResolvePortName(name);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
+    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        Release(fd, false);
+        errno = EBUSY;
+        return INVALID_HANDLE_VALUE;
+    }
+    return HANDLE{fd};
+}
+
+static HANDLE SerialOpen(std::string_view portName, std::uint32_t baudRate) {
+    const HANDLE opened = OpenPortDevice(portName);
+    if (opened == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    const int fd = opened.fd;
     auto refuse = [fd](bool owner) {
         const int error = errno;
         Release(fd, owner);
         errno = error;
         return INVALID_HANDLE_VALUE;
     };
-    // flock also binds root and closes TIOCEXCL's window between open and ioctl.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        errno = EBUSY;
-        return refuse(false);
-    }
     if (ioctl(fd, TIOCEXCL) != 0) return refuse(false);
     if (!ConfigureLine(HANDLE{fd}, baudRate)) return refuse(true);
     return HANDLE{fd, RequestLowLatency(fd)};
 }
 
-void CloseBoardPort(HANDLE port) {
+static void SerialClose(HANDLE port) {
     if (port == INVALID_HANDLE_VALUE) return;
-    if (port.net) {
-        delete port.net;
-        return;
-    }
     // The flag belongs to the port: the next program gets it as it was.
     if (port.lowLatencySet) DropLowLatency(port.fd);
     Release(port.fd, true);
@@ -103,8 +98,7 @@ bool PortLineGone(int lastError) {
            lastError == EPIPE || lastError == ECONNABORTED;
 }
 
-bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
-    if (port.net) return port.net->Write(data, size, written);
+static bool SerialWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *written = 0;
     while (*written < size) {
@@ -127,8 +121,7 @@ bool PortWrite(HANDLE port, const std::uint8_t* data, std::size_t size, std::siz
     return true;
 }
 
-bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
-    if (port.net) return port.net->Read(data, size, received);
+static bool SerialRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(PORT_TIMEOUT_MS);
     *received = 0;
     while (*received < size) {
@@ -158,9 +151,10 @@ bool PortRead(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* re
     return true;
 }
 
-void PortDiscardInput(HANDLE port) {
-    if (port.net)
-        port.net->DiscardInput();
-    else
-        tcflush(port.fd, TCIFLUSH);
+static void SerialDiscardInput(HANDLE port) { tcflush(port.fd, TCIFLUSH); }
+
+const LineKind& SerialLine() {
+    static const LineKind serial{[](std::string_view) { return true; }, SerialOpen, SerialClose, SerialWrite,
+                                 SerialRead, SerialDiscardInput};
+    return serial;
 }

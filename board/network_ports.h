@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// True for a well-formed network port name: rfc2217://HOST:PORT or
+// socket://HOST:PORT (an IPv6 HOST in brackets, PORT from 1 to 65535).
+bool IsNetworkPortUrl(std::string_view name);
+
 struct NetPortMapping {
     std::string name;  // COMn
     std::string url;
@@ -28,7 +32,3 @@ std::string NetPortTarget(std::string_view name);
 bool MapNetPort(const std::string& name, const std::string& url, std::string* error);
 bool UnmapNetPort(const std::string& name, std::string* error);
 
-struct DiscoveredPort;
-// The mapped names from COM10 on, for the port list (COM1-COM9 are in it
-// already), put before the ports found, whose names they take over.
-void AddMappedNetPorts(std::vector<DiscoveredPort>& found);

@@ -1,4 +1,4 @@
-#include "tests/app/gui_test_support.h"
+#include "tests/support/gui_test_support.h"
 
 #include <unistd.h>
 
@@ -97,3 +97,9 @@ void Click(wxWindow* control) {
 }
 
 wxString ExpectedCaption() { return wxString(std::filesystem::read_symlink("/proc/self/exe").stem().string()); }
+
+std::string Unwrapped(const wxString& text) {
+    wxString joined = text;
+    joined.Replace("\n", "");
+    return joined.utf8_string();
+}

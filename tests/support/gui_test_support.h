@@ -37,8 +37,11 @@ struct ShownMessage {
     wxString caption;
     wxString text;
     long style = 0;
-    wxString secondary;  // the paragraph below the text: why, and what to do
+    wxString secondary;  // the paragraph below the text: why, and what to do; broken to fit the box
 };
+
+// A box's text with the line breaks made to fit it taken out again.
+std::string Unwrapped(const wxString& text);
 
 // Catches every modal dialog but the main one. Message boxes are recorded and answered with
 // OK without being shown, but for the first `realMessageBoxes` of them;

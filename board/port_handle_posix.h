@@ -1,12 +1,9 @@
 #pragma once
 
-class NetLine;
-
 // A file descriptor wrapped so that it cannot be mixed up with other ints.
 struct HANDLE {
     int fd = -1;
     bool lowLatencySet = false;  // the open set ASYNC_LOW_LATENCY; the close clears it
-    NetLine* net = nullptr;      // a network port's line (fd is then its socket); owned by the open port
     friend constexpr bool operator==(HANDLE a, HANDLE b) { return a.fd == b.fd; }
 };
 

@@ -2,20 +2,14 @@
 // Why a port name does not open, in words a user can act on: what the name
 // reaches, whether it exists, may be opened, is held by someone, and what to
 // do about it. No UI; the dialog and the command-line tool both use it.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "board/port/port_latency.h"
-
-// The per-user port directory's entry behind a COMn name.
-enum class Registration {
-    None,     // no entry (and always on Windows)
-    Live,     // a running virtual board's
-    Stale,    // a virtual board's that is gone: the name is not followed
-    Mapping,  // the user's own link to a device
-    Ignored,  // an entry that is no link to a serial device: not followed
-};
+#include "board/port_latency.h"
+#include "board/wire/registration.h"
 
 struct PortHolder {
     long pid = 0;
@@ -40,19 +34,45 @@ struct PortDiagnosis {
     std::string advice;                  // cause and fix in a sentence or two, for a message box
 };
 
+// What a platform's error code (PortLastError() of a failed open) comes to;
+// the one sorting of codes that the diagnosis and the ports probe share.
+enum class PortFailure {
+    None,        // 0: it opened
+    Missing,     // no such device
+    NoAccess,    // this user's rights do not allow it
+    Busy,        // another program has it
+    NotSerial,   // a device, but no serial port
+    NoHardware,  // a device node with nothing behind it (a legacy UART slot)
+    Other,
+};
+PortFailure PortFailureOf(int error);
+
 // Looks at the port behind name. openError is PortLastError() of a failed
 // open (it decides the reason), or 0 to look without having tried. Holders
 // are searched for only when the open said busy, and only for a moment.
 PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
 
-struct NetPortName;
-// The same for a network port (what DiagnosePort does with one).
-PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError);
+// What the ports listing shows for one name: a trial open, closed again at
+// once, that leaves the line's settings alone so as not to disturb whoever
+// else has the port; kind is what it said, and the diagnosis carries that
+// open's error (0 when it opened).
+struct PortFacts {
+    PortFailure kind = PortFailure::Other;
+    PortDiagnosis diagnosis;
+};
+PortFacts LookAtPort(std::string_view name);
+
+// "minicom (pid 4242), ModemManager (pid 871)": the first most holders,
+// then how many more there are.
+std::string HoldersText(const std::vector<PortHolder>& holders, std::size_t most = SIZE_MAX);
 
 // One line, no line break:
 // Pelidrome: cannot open "COM1" (/dev/ttyUSB0): Permission denied; fix: ...
 // followed by the latency and how to lower it, where the system shows one.
 std::string FormatDiagnosisLine(const PortDiagnosis& diagnosis);
+
+// The same without the program's name, for a tool that says its own.
+std::string DiagnosisSentence(const PortDiagnosis& diagnosis);
 
 // Writes the line where this platform's user or developer sees it: standard
 // error on POSIX; the debugger output, and standard error if there is one,

@@ -1,4 +1,4 @@
-#include "res/program_icon.h"
+#include "res/icon_xpm.h"
 
 #include "res/pelidrome_16.xpm"
 #include "res/pelidrome_32.xpm"

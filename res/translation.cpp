@@ -1,4 +1,4 @@
-#include "board/translation.h"
+#include "res/translation.h"
 
 #include <vector>
 

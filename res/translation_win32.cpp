@@ -1,5 +1,5 @@
 // Windows stays English for now: no catalogue is looked up.
-#include "board/translation.h"
+#include "res/translation.h"
 
 void InitTranslations(const std::string&) {}
 

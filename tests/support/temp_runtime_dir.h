@@ -1,23 +1,26 @@
 #pragma once
-// A private XDG_RUNTIME_DIR for one test, so registrations stay out of the
-// user's real port directory.
+// A private XDG_RUNTIME_DIR while the object lives, so registrations and
+// port mappings stay out of the user's real port directory and test
+// processes never see each other's boards.
 #include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace simtest {
+namespace testsupport {
 
 class TempRuntimeDir {
 public:
-    TempRuntimeDir() {
-        char tmpl[] = "/tmp/sim-runtime-XXXXXX";
-        path_ = mkdtemp(tmpl);
+    explicit TempRuntimeDir(const std::string& prefix = "pelidrome-test") {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        path_ = pattern;
         if (const char* old = getenv("XDG_RUNTIME_DIR")) old_ = old;
         setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
     }
     ~TempRuntimeDir() {
+        if (path_.empty()) return;
         if (old_)
             setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
         else
@@ -25,6 +28,10 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
+    TempRuntimeDir(const TempRuntimeDir&) = delete;
+    TempRuntimeDir& operator=(const TempRuntimeDir&) = delete;
+
+    bool Made() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
     std::string PortDir() const { return path_ + "/pelidrome"; }
 
@@ -33,4 +40,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace simtest
+}  // namespace testsupport

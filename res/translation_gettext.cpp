@@ -5,7 +5,7 @@
 
 #include <clocale>
 
-#include "board/translation.h"
+#include "res/translation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "board/port/serial_speed.h"
+#include "board/wire/line_speed.h"
 
 bool SetLineSpeed(int fd, std::uint32_t baud) {
     struct termios2 tio {};

@@ -1,4 +1,4 @@
-#include "board/port/port_names.h"
+#include "board/wire/com_name.h"
 
 #include <charconv>
 

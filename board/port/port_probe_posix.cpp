@@ -1,0 +1,53 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "board/board_link.h"
+#include "board/port/port_open.h"
+#include "board/port_diagnosis.h"
+
+PortFailure PortFailureOf(int error) {
+    switch (error) {
+        case 0: return PortFailure::None;
+        case ENOENT:
+        case ENXIO:
+        case ENODEV: return PortFailure::Missing;
+        case EACCES:
+        case EPERM: return PortFailure::NoAccess;
+        case EBUSY: return PortFailure::Busy;
+        case ENOTTY: return PortFailure::NotSerial;
+        case EIO: return PortFailure::NoHardware;
+        default: return PortFailure::Other;
+    }
+}
+
+namespace {
+
+int TrialOpen(std::string_view name) {
+    const HANDLE port = OpenPortDevice(name);
+    if (port == INVALID_HANDLE_VALUE) return errno;
+    const int error = isatty(port.fd) ? 0 : ENOTTY;
+    close(port.fd);
+    return error;
+}
+
+}  // namespace
+
+PortFacts LookAtPort(std::string_view name) {
+    PortFacts f;
+    const PortDiagnosis look = DiagnosePort(name);
+    const int error = look.exists ? TrialOpen(name) : look.error;
+    // With the trial's own error the diagnosis gives that error's cause and fix.
+    f.diagnosis = error == 0 ? look : DiagnosePort(name, error);
+    f.kind = look.exists ? PortFailureOf(error) : PortFailure::Missing;
+    if (f.kind == PortFailure::None) {
+        f.diagnosis.error = 0;
+        f.diagnosis.busy = false;
+        f.diagnosis.reason.clear();
+        // What is free is the fallback device: a stale board's entry is
+        // still worth its fix.
+        if (f.diagnosis.registration != Registration::Stale) f.diagnosis.fix.clear();
+    }
+    return f;
+}
