@@ -13,7 +13,7 @@
 #include "board/board_link.h"
 #include "board/port/port_io.h"
 #include "board_peer.h"
-#include "hex_text.h"
+#include "tests/support/hex_text.h"
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
 
