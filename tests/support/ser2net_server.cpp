@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,37 @@ sockaddr_in Loopback(int port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     return a;
+}
+
+// The inode of the socket listening on 127.0.0.1:port, from /proc/net/tcp;
+// 0 when none.
+unsigned long ListenerInode(int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(tcp, line)) {
+        char local[64], remote[64], state[8];
+        unsigned long inode = 0;
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", local, remote, state, &inode) == 4 &&
+            std::string(local) == wanted && std::string(state) == "0A")
+            return inode;
+    }
+    return 0;
+}
+
+// True when process pid holds the socket: another test's ser2net may have
+// taken the same free port a moment before ours tried.
+bool HoldsSocket(pid_t pid, unsigned long inode) {
+    const std::string want = "socket:[" + std::to_string(inode) + "]";
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError).string() == want) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -51,16 +83,6 @@ int ListenOnLoopback(int* port) {
     return fd;
 }
 
-// Binding without SO_REUSEADDR fails only where a socket holds the port:
-// a listener, seen without taking the server's one connection.
-bool LoopbackPortListening(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(port);
-    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(fd);
-    return taken;
-}
-
 std::unique_ptr<Ser2netServer> Ser2netServer::Start(const std::string& device, bool rfc2217, std::string* error) {
     std::unique_ptr<Ser2netServer> s(new Ser2netServer());
     char dir[] = "/tmp/pelidrome-ser2net-XXXXXX";
@@ -71,7 +93,7 @@ std::unique_ptr<Ser2netServer> Ser2netServer::Start(const std::string& device, b
     s->dir_ = dir;
     s->rfc2217_ = rfc2217;
     // Another test may take the port between our look and ser2net's bind.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         s->port_ = FreeLoopbackPort();
         const std::string config = s->dir_ + "/ser2net.yaml";
         std::ofstream(config) << "connection: &board\n"
@@ -88,7 +110,10 @@ std::unique_ptr<Ser2netServer> Ser2netServer::Start(const std::string& device, b
             std::vector<std::string>{"-n", "-d", "-c", config, "-P", s->dir_ + "/ser2net.pid"}, options);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (LoopbackPortListening(s->port_)) return s;
+            if (const unsigned long inode = ListenerInode(s->port_); inode != 0) {
+                if (HoldsSocket(s->process_->Pid(), inode)) return s;
+                break;  // someone else's: try another port
+            }
             if (s->process_->Wait(0ms) != -1) break;  // it ended: the port was taken
             std::this_thread::sleep_for(10ms);
         }

@@ -31,5 +31,3 @@ int FreeLoopbackPort();
 // failure. Connections to it are taken by the kernel until its backlog is full.
 int ListenOnLoopback(int* port);
 
-// True when something listens on the loopback port.
-bool LoopbackPortListening(int port);
