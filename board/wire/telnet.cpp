@@ -147,6 +147,10 @@ Bytes Options::RequestRemote(std::uint8_t option) {
 }
 
 Bytes Options::Answer(Side& s, bool enable, std::uint8_t yes, std::uint8_t no, std::uint8_t option) {
+    // Our "no" awaits its answer: whatever comes is it, or a peer out of
+    // step, and stays unanswered. Answering it would keep a burst of
+    // contradicting requests going round for ever (RFC 1143's WANTNO).
+    if (std::exchange(s.disabling, false)) return {};
     const bool asked = std::exchange(s.asked, false);
     if (enable) {
         if (s.on) return {};
@@ -159,6 +163,7 @@ Bytes Options::Answer(Side& s, bool enable, std::uint8_t yes, std::uint8_t no, s
     if (asked) s.refused = true;
     if (!s.on) return {};
     s.on = false;
+    s.disabling = true;
     return Negotiation(no, option);
 }
 

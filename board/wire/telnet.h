@@ -131,6 +131,7 @@ public:
 private:
     struct Side {
         bool accept = false, on = false, asked = false, refused = false;
+        bool disabling = false;  // we said no to an option that was on, unanswered yet
     };
     // yes/no: the verbs that turn this side on or off, as we send them.
     static Bytes Answer(Side& side, bool enable, std::uint8_t yes, std::uint8_t no, std::uint8_t option);
