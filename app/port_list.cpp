@@ -5,6 +5,7 @@
 #include <wx/tooltip.h>
 
 #include "app/platform_window.h"
+#include "board/network_ports.h"
 #include "board/port_discovery.h"
 #include "res/dialog_templates.h"
 
@@ -62,6 +63,22 @@ void ShowChoiceInTooltip(wxChoice& list) {
     list.SetToolTip(data->Tip());
 }
 
+// COM1-COM9 are the template's own entries; one the user mapped to a
+// network port tells where it leads, as a further entry does.
+void UpdateFixedTips(wxChoice& list) {
+    const std::vector<NetPortMapping> mappings = ReadNetPortNames();
+    const unsigned fixed = static_cast<unsigned>(res::kPortEntries.size());
+    for (unsigned i = 0; i < fixed && i < list.GetCount(); ++i) {
+        const wxString name = NameAt(list, i);
+        wxString tip;
+        for (const NetPortMapping& m : mappings) {
+            if (wxString::FromUTF8(m.name).IsSameAs(name, false)) tip = name + "\n" + wxString::FromUTF8(m.url);
+        }
+        const EntryData* data = DataAt(list, i);
+        if (data == nullptr || data->Tip() != tip) list.SetClientObject(i, new EntryData(name, tip));
+    }
+}
+
 }  // namespace
 
 void SetPortDiscovery(PortDiscovery discovery) { Discovery() = std::move(discovery); }
@@ -77,6 +94,7 @@ void InstallPortList(wxChoice& list) {
 }
 
 bool RefreshPortList(wxChoice& list) {
+    UpdateFixedTips(list);
     const unsigned fixed = static_cast<unsigned>(res::kPortEntries.size());
     std::vector<Entry> wanted;
     for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) wanted.push_back(EntryFor(port));

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "app/port_list.h"
+#include "board/network_ports.h"
 #include "board/port/port_discovery_posix.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
@@ -195,6 +196,54 @@ TEST(PortList, ByIdEntryIsShownWholeAndOpenedByItsStableName) {
         EXPECT_GT(board->ReceivedCount(), 0u);
     });
     EXPECT_TRUE(catcher.messages.empty());
+}
+
+// The user's network port names: a mapped COM1-COM9 entry and a further
+// mapped COMn each say in the tooltip which URL they open.
+TEST(PortList, MappedNamesTellTheirUrl) {
+    TempByIdDir config;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(MapNetPort("COM5", "rfc2217://lab-pi:7000", &error)) << error;
+    ASSERT_TRUE(MapNetPort("COM12", "socket://[::1]:7001", &error)) << error;
+
+    DialogCatcher catcher;
+    AppRig rig;
+    RunModal(*rig.dialog, [&] {
+        auto* list = rig.Get<wxChoice>(IDC_PORT);
+        RefreshPortList(*list);
+        const struct {
+            const char* entry;
+            const char* tip;  // nullptr: no tooltip
+        } cases[] = {
+            {"COM5", "COM5\nrfc2217://lab-pi:7000"},
+            {"COM12", "COM12\nsocket://[::1]:7001"},
+            {"COM1", nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.entry);
+            const int index = IndexOf(list, c.entry);
+            ASSERT_NE(index, wxNOT_FOUND);
+            if (std::string(c.entry) == "COM12") {
+                EXPECT_GE(index, 9) << "after COM1-COM9";
+            }
+            Choose(list, static_cast<unsigned>(index));
+            if (c.tip == nullptr) {
+                EXPECT_TRUE(list->GetToolTip() == nullptr || list->GetToolTip()->GetTip().empty());
+            } else {
+                ASSERT_NE(list->GetToolTip(), nullptr);
+                EXPECT_EQ(list->GetToolTip()->GetTip(), wxString(c.tip));
+            }
+        }
+    });
+    EXPECT_TRUE(catcher.messages.empty());
+    if (saved != nullptr) {
+        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST(PortList, FailedConnectKeepsTheBoxAndExplainsOnStderr) {
