@@ -1,6 +1,7 @@
 """Reads a catalogue (msgattrib --no-wrap output) on stdin and fails on a
 translation whose {n} places or line breaks differ from its English text:
 Substitute would drop a value, or a help text would lose its layout."""
+import ast
 import re
 import sys
 
@@ -12,9 +13,9 @@ def entries(text):
             match = re.match(r'^(msgid|msgstr) (".*")$', line)
             if match:
                 current = match.group(1)
-                fields[current] = eval(match.group(2))  # a C string literal, as Python reads it
+                fields[current] = ast.literal_eval(match.group(2))  # a C string literal, read as a literal only
             elif line.startswith('"') and current:
-                fields[current] += eval(line)
+                fields[current] += ast.literal_eval(line)
         if fields.get("msgid"):
             yield fields["msgid"], fields.get("msgstr", "")
 
