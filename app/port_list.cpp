@@ -72,7 +72,7 @@ void UpdateFixedTips(wxChoice& list) {
         const wxString name = NameAt(list, i);
         wxString tip;
         for (const NetPortMapping& m : mappings) {
-            if (wxString::FromUTF8(m.name).IsSameAs(name, false)) tip = name + "\n" + wxString::FromUTF8(m.url);
+            if (m.name == name.utf8_string()) tip = name + "\n" + wxString::FromUTF8(m.url);
         }
         const EntryData* data = DataAt(list, i);
         if (data == nullptr || data->Tip() != tip) list.SetClientObject(i, new EntryData(name, tip));
