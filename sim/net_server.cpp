@@ -175,7 +175,6 @@ struct NetServer::Impl {
                     t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[m.value - 5];
                     tcsetattr(slave, TCSANOW, &t);
                 }
-                tcgetattr(slave, &t);
                 Send(ComPortCommand(reply, static_cast<std::uint8_t>(ReadLineSettings(slave).dataBits)));
                 break;
             case SET_PARITY:
