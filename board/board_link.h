@@ -53,9 +53,9 @@ BoardResult SendByte(HANDLE port, std::uint8_t value);
 BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand,
                         const BetweenExchanges& between = {});
 BoardResult LcdStart(HANDLE port);
-BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction);
-BoardResult LcdWriteChar(HANDLE port, std::uint8_t character);
-BoardResult WritePort(HANDLE port, std::uint8_t value);
+BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction, const BetweenExchanges& between = {});
+BoardResult LcdWriteChar(HANDLE port, std::uint8_t character, const BetweenExchanges& between = {});
+BoardResult WritePort(HANDLE port, std::uint8_t value, const BetweenExchanges& between = {});
 
 // --- Board operations ---------------------------------------------------------
 

@@ -10,7 +10,7 @@ bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, const
     for (const char c : line) {
         if (stop && stop()) return false;
         if (between) between();
-        r = SendCommand(port, CMD_LCD_CHAR, static_cast<std::uint8_t>(c), between);
+        r = LcdWriteChar(port, static_cast<std::uint8_t>(c), between);
         if (r != BOARD_OK) return false;
     }
     return true;
@@ -25,7 +25,7 @@ BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest&
     auto go = [&] { return !stop || !stop(); };
     auto instruction = [&](std::uint8_t value) {
         if (between) between();
-        return SendCommand(port, CMD_LCD_INSTRUCTION, value, between);
+        return LcdWriteInstruction(port, value, between);
     };
     BoardResult r = BOARD_OK;
     if (!go() || (r = LcdStart(port)) != BOARD_OK) return r;
@@ -55,7 +55,7 @@ std::uint8_t OutputByte(const std::array<bool, 4>& checked) {
 
 BoardResult WriteOutputs(HANDLE port, const std::array<bool, 4>& checked, const BetweenExchanges& between) {
     if (port == INVALID_HANDLE_VALUE) return BOARD_OK;
-    return SendCommand(port, CMD_WRITE_PORT, OutputByte(checked), between);
+    return WritePort(port, OutputByte(checked), between);
 }
 
 BOOL UpdateOutputs(HANDLE port, const std::array<bool, 4>& checked) {

@@ -33,10 +33,14 @@ BoardResult SendCommand(HANDLE port, std::uint8_t command, std::uint8_t operand,
 
 BoardResult LcdStart(HANDLE port) { return SendByte(port, CMD_LCD_START); }
 
-BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction) {
-    return SendCommand(port, CMD_LCD_INSTRUCTION, instruction);
+BoardResult LcdWriteInstruction(HANDLE port, std::uint8_t instruction, const BetweenExchanges& between) {
+    return SendCommand(port, CMD_LCD_INSTRUCTION, instruction, between);
 }
 
-BoardResult LcdWriteChar(HANDLE port, std::uint8_t character) { return SendCommand(port, CMD_LCD_CHAR, character); }
+BoardResult LcdWriteChar(HANDLE port, std::uint8_t character, const BetweenExchanges& between) {
+    return SendCommand(port, CMD_LCD_CHAR, character, between);
+}
 
-BoardResult WritePort(HANDLE port, std::uint8_t value) { return SendCommand(port, CMD_WRITE_PORT, value); }
+BoardResult WritePort(HANDLE port, std::uint8_t value, const BetweenExchanges& between) {
+    return SendCommand(port, CMD_WRITE_PORT, value, between);
+}
