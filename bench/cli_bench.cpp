@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "sim/virtual_board.h"
 
 extern char** environ;
@@ -34,12 +35,12 @@ double Median(std::vector<double> v) {
 // The same update without a process of its own: open, UpdateLcd, close.
 double InProcess(const std::string& path, const std::string& line) {
     const auto start = Clock::now();
-    const HANDLE port = OpenBoardPort(path.c_str(), kBaud);
-    if (port == INVALID_HANDLE_VALUE || UpdateLcd(port, line, line) != 1) {
+    BoardPort port(path, kBaud);
+    if (!port.IsOpen() || UpdateLcd(port.Handle(), line, line) != 1) {
         std::fprintf(stderr, "in-process LCD update failed\n");
         std::exit(1);
     }
-    CloseBoardPort(port);
+    port.Close();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "sim/virtual_board.h"
 
 namespace {
@@ -43,8 +44,7 @@ double MicrosecondsPerCall(int calls, F&& f) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
 }
 
-std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uint32_t baud,
-                                             std::chrono::milliseconds replyLatency = {}) {
+std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, std::chrono::milliseconds replyLatency = {}) {
     sim::VirtualBoard::Options options;
     options.pacing = pacing;
     options.replyLatency = replyLatency;
@@ -53,27 +53,30 @@ std::unique_ptr<sim::VirtualBoard> MakeBoard(bool pacing, HANDLE& port, std::uin
         std::perror("virtual board");
         std::exit(1);
     }
-    port = OpenBoardPort(board->SlavePath().c_str(), baud);
-    if (port == INVALID_HANDLE_VALUE) {
-        std::perror("open");
-        std::exit(1);
-    }
     return board;
 }
 
+BoardPort OpenPort(const sim::VirtualBoard& board, std::uint32_t baud) {
+    BoardPort port(board.SlavePath(), baud);
+    if (!port.IsOpen()) {
+        std::perror("open");
+        std::exit(1);
+    }
+    return port;
+}
+
 void AcknowledgedByte(int rounds, int calls) {
-    HANDLE port;
-    auto board = MakeBoard(false, port, 38400);
+    auto board = MakeBoard(false);
+    const BoardPort port = OpenPort(*board, 38400);
     std::vector<double> ours, raw;
     for (int r = 0; r < rounds; ++r) {  // interleaved, so drift hits both alike
-        raw.push_back(MicrosecondsPerCall(calls, [&] { return RawExchange(port.fd, CMD_LCD_START); }));
-        ours.push_back(MicrosecondsPerCall(calls, [&] { return SendByte(port, CMD_LCD_START) == BOARD_OK; }));
+        raw.push_back(MicrosecondsPerCall(calls, [&] { return RawExchange(port.Handle().fd, CMD_LCD_START); }));
+        ours.push_back(MicrosecondsPerCall(calls, [&] { return SendByte(port.Handle(), CMD_LCD_START) == BOARD_OK; }));
         board->ClearTrace();
     }
     const double ratio = Median(ours) / Median(raw);
     std::printf("acknowledged byte: SendByte %.1f us, raw write/poll/read %.1f us, ratio %.3f (target <= 1.15) %s\n",
                 Median(ours), Median(raw), ratio, ratio <= 1.15 ? "met" : "MISSED");
-    CloseBoardPort(port);
 }
 
 // 94.5 ms at 38400 bit/s: 165 acknowledged bytes, two characters each.
@@ -87,14 +90,14 @@ struct LcdUpdateTiming {
 // A full two-line update at 38400 bit/s, each reply held replyLatency after
 // it is through the wire.
 LcdUpdateTiming TimeLcdUpdates(int runs, std::chrono::milliseconds replyLatency) {
-    HANDLE port;
-    auto board = MakeBoard(true, port, 38400, replyLatency);
+    auto board = MakeBoard(true, replyLatency);
+    const BoardPort port = OpenPort(*board, 38400);
     const std::string line(40, 'X');
     std::vector<double> ms;
     const std::size_t outsideBefore = board->PacedOutsideWindow();
     for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
-        if (UpdateLcd(port, line, line) != 1) {
+        if (UpdateLcd(port.Handle(), line, line) != 1) {
             std::fprintf(stderr, "LCD update failed\n");
             std::exit(1);
         }
@@ -102,7 +105,6 @@ LcdUpdateTiming TimeLcdUpdates(int runs, std::chrono::milliseconds replyLatency)
         board->ClearTrace();
     }
     const std::size_t after = board->PacedOutsideWindow();
-    CloseBoardPort(port);
     return {Median(ms), static_cast<double>(after >= outsideBefore ? after - outsideBefore : after) / runs};
 }
 

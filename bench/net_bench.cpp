@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "tests/support/ser2net_server.h"
@@ -40,7 +41,7 @@ struct Setup {
     std::unique_ptr<sim::VirtualBoard> board;
     std::unique_ptr<sim::NetServer> listen;
     std::unique_ptr<Ser2netServer> ser2net;
-    HANDLE port = INVALID_HANDLE_VALUE;
+    BoardPort port;  // last, so that it closes first
 
     Setup(Path path, bool pacing) {
         sim::VirtualBoard::Options options;
@@ -57,10 +58,8 @@ struct Setup {
             if (!ser2net) Fail(error);
             name = ser2net->Url();
         }
-        port = OpenBoardPort(name.c_str(), 38400);
-        if (port == INVALID_HANDLE_VALUE) Fail("cannot open " + name);
+        if (!port.Open(name, 38400)) Fail("cannot open " + name);
     }
-    ~Setup() { CloseBoardPort(port); }
 };
 
 template <typename F>
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
             for (int p = 0; p < kPaths; ++p) {
                 const double us = Time([&] {
                     for (int i = 0; i < calls; ++i)
-                        if (SendByte(s[p].port, CMD_LCD_START) != BOARD_OK) return false;
+                        if (SendByte(s[p].port.Handle(), CMD_LCD_START) != BOARD_OK) return false;
                     return true;
                 });
                 byteUs[p].push_back(us / calls);
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
         const std::string line(40, 'X');
         for (int r = 0; r < updates; ++r) {
             for (int p = 0; p < kPaths; ++p) {
-                lcdMs[p].push_back(Time([&] { return UpdateLcd(s[p].port, line, line) == 1; }) / 1000);
+                lcdMs[p].push_back(Time([&] { return UpdateLcd(s[p].port.Handle(), line, line) == 1; }) / 1000);
                 s[p].board->ClearTrace();
             }
         }

@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 
 #include "app/port_list.h"
+#include "board/board_port.h"
 #include "res/translation.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
@@ -66,9 +67,8 @@ std::vector<Cause> Causes() {
     std::vector<Cause> causes = {
         {"busy",
          [](AppRig& rig) {
-             static HANDLE held = INVALID_HANDLE_VALUE;
-             CloseBoardPort(held);
-             held = OpenBoardPort(rig.board->SlavePath().c_str(), 38400);
+             static BoardPort held;
+             held.Open(rig.board->SlavePath(), 38400);
              return std::string("COM1");
          },
          false, "COM1 is in use by " + OwnCommand() + " (pid " + pid + "). Close that program or choose another port.",

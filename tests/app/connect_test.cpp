@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 
+#include "board/board_port.h"
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
@@ -107,9 +108,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         EXPECT_EQ(rig.board->Received(), Bytes{0xD5});
 
         // The port is free again, and the next Connect starts afresh.
-        const HANDLE other = OpenBoardPort(rig.board->SlavePath().c_str(), 38400);
-        EXPECT_NE(other, INVALID_HANDLE_VALUE);
-        CloseBoardPort(other);
+        EXPECT_TRUE(BoardPort(rig.board->SlavePath(), 38400).IsOpen());
         rig.board->SetMode(sim::Mode::Normal);
         rig.board->ClearTrace();
         Click(rig.Get<wxButton>(IDC_CONNECT));
@@ -122,15 +121,14 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
 TEST(Connect, PortHeldElsewhereGivesOpenFailure) {
     DialogCatcher catcher;
     AppRig rig;
-    const HANDLE held = OpenBoardPort(rig.board->SlavePath().c_str(), 38400);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const BoardPort held(rig.board->SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
     RunModal(*rig.dialog, [&] {
         Click(rig.Get<wxButton>(IDC_CONNECT));
         ASSERT_EQ(catcher.messages.size(), 1u);
         ExpectWarning(catcher.messages[0], kOpenFailed);
         EXPECT_TRUE(rig.Disconnected());
     });
-    CloseBoardPort(held);
     EXPECT_EQ(rig.board->ReceivedCount(), 0u);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/main_dialog.h"
+#include "board/board_port.h"
 #include "res/resource_ids.h"
 #include "sim/virtual_board.h"
 #include "tests/app/x11_screen.h"
@@ -545,8 +546,8 @@ class OpenFailureBox : public ResponsivenessTest {};
 // (run in each of the users' locales, tests/app/CMakeLists.txt).
 // PELIDROME_SCREENSHOTS=dir keeps a picture of it.
 TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
-    const HANDLE held = OpenBoardPort(board_->SlavePath().c_str(), 38400);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const BoardPort held(board_->SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
     StartProgram();
     const ScreenImage beneath = screen_.Grab(window_);
     // Where the template puts Connect, in the window's own dialog units: the
@@ -586,7 +587,6 @@ TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     screen_.Click(r.x + 10, r.y + 10);
     screen_.Key("Return");
     ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
-    CloseBoardPort(held);
     screen_.Click(window_.x + window_.width * (238 + 25) / 302, window_.y + window_.height * (180 + 7) / 201);
     ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
     EXPECT_EQ(program_->ExitCode(), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
@@ -30,11 +31,7 @@ protected:
     void SetUp() override {
         board_ = sim::VirtualBoard::Create();
         ASSERT_NE(board_, nullptr);
-        port_ = OpenBoardPort(board_->SlavePath().c_str(), 38400);
-        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << PortLastError();
-    }
-    void TearDown() override {
-        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
+        ASSERT_TRUE(port_.Open(board_->SlavePath(), 38400)) << port_.Error();
     }
     // What the board received, once nothing more is on its way.
     Bytes Received(std::size_t atLeast) {
@@ -44,11 +41,11 @@ protected:
     }
 
     std::unique_ptr<sim::VirtualBoard> board_;
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 TEST_F(ProtocolTest, GreetingGoesOutAsAcknowledgedBytes) {
-    ASSERT_EQ(UpdateLcd(port_, kGreeting1, kGreeting2), 1);
+    ASSERT_EQ(UpdateLcd(port_.Handle(), kGreeting1, kGreeting2), 1);
     const Bytes wire = LcdWire(kGreeting1, kGreeting2);
     EXPECT_EQ(wire.size(), 69u);
     EXPECT_EQ(Received(wire.size()), wire);
@@ -59,7 +56,7 @@ TEST_F(ProtocolTest, GreetingGoesOutAsAcknowledgedBytes) {
 }
 
 TEST_F(ProtocolTest, EmptyFirstLineStillAddressesTheSecond) {
-    ASSERT_EQ(UpdateLcd(port_, "", "ab"), 1);
+    ASSERT_EQ(UpdateLcd(port_.Handle(), "", "ab"), 1);
     const Bytes wire{0xD5, 0xD7, 0x0E, 0xD7, 0xC0, 0xD9, 0x61, 0xD9, 0x62};
     EXPECT_EQ(Received(wire.size()), wire);
 }
@@ -67,7 +64,7 @@ TEST_F(ProtocolTest, EmptyFirstLineStillAddressesTheSecond) {
 TEST_F(ProtocolTest, LinesAreFetchedInOrderAndCutAtFortyBytes) {
     const std::string longLine(50, 'x');
     std::vector<int> asked;
-    ASSERT_EQ(UpdateLcd(port_,
+    ASSERT_EQ(UpdateLcd(port_.Handle(),
                         [&](int line) {
                             asked.push_back(line);
                             EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
@@ -81,7 +78,7 @@ TEST_F(ProtocolTest, LinesAreFetchedInOrderAndCutAtFortyBytes) {
 TEST_F(ProtocolTest, EveryByteValueReachesTheBoard) {
     Bytes expected;
     for (int c = 0; c < 256; ++c) {
-        ASSERT_EQ(LcdWriteChar(port_, static_cast<std::uint8_t>(c)), BOARD_OK) << c;
+        ASSERT_EQ(LcdWriteChar(port_.Handle(), static_cast<std::uint8_t>(c)), BOARD_OK) << c;
         expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(c)});
     }
     EXPECT_EQ(Received(expected.size()), expected);
@@ -102,7 +99,7 @@ class CommandFaultTest : public ProtocolTest, public ::testing::WithParamInterfa
 TEST_P(CommandFaultTest, ResultAndWire) {
     const CommandCase& c = GetParam();
     board_->AddFault(c.fault);
-    EXPECT_EQ(WritePort(port_, 0x5A), c.result);
+    EXPECT_EQ(WritePort(port_.Handle(), 0x5A), c.result);
     EXPECT_EQ(Received(c.wire.size()), c.wire);
 }
 
@@ -122,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
     board_->AddFault(Fault::At(Kind::Silence, 0));
     const auto start = Clock::now();
-    EXPECT_EQ(WritePort(port_, 0x5A), BOARD_NO_REPLY);
+    EXPECT_EQ(WritePort(port_.Handle(), 0x5A), BOARD_NO_REPLY);
     const double elapsed = SecondsSince(start);
     EXPECT_GE(elapsed, 1.9);
     EXPECT_LT(elapsed, 3.5);  // loose: a loaded machine, but well short of two time-outs
@@ -131,17 +128,17 @@ TEST_F(ProtocolTest, SilentBoardTimesOutAndOperandIsNotSent) {
 
 TEST_F(ProtocolTest, RejectedFifthCharacterStopsTheUpdate) {
     board_->AddFault(Fault::At(Kind::Reject, 3 + 2 * 4));  // the 0xD9 of "o"
-    EXPECT_EQ(UpdateLcd(port_, "Hello", "world"), 0);
+    EXPECT_EQ(UpdateLcd(port_.Handle(), "Hello", "world"), 0);
     const Bytes all = LcdWire("Hello", "world");
     EXPECT_EQ(Received(12), Bytes(all.begin(), all.begin() + 12));
 }
 
 TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoErrorOfAGoneLine) {
     board_->AddFault(Fault::At(Kind::HangUp, 10));
-    const BoardResult result = WriteLcd(port_, [](int line) { return std::string(line == 0 ? kGreeting1 : kGreeting2); });
+    const BoardResult result = WriteLcd(port_.Handle(), [](int line) { return std::string(line == 0 ? kGreeting1 : kGreeting2); });
     EXPECT_EQ(result, BOARD_IO_ERROR);
     EXPECT_TRUE(LineGone(result)) << PortLastError();
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
     EXPECT_TRUE(LineGone(BOARD_IO_ERROR));
 }
 
@@ -149,8 +146,8 @@ TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoErrorOfAGoneLine) {
 TEST_F(ProtocolTest, RefusalIsNoGoneLine) {
     board_->AddFault(Fault::At(Kind::Reject, 0));
     errno = EIO;  // left over from anything earlier: only the result decides
-    EXPECT_FALSE(LineGone(SendByte(port_, CMD_LCD_START)));
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+    EXPECT_FALSE(LineGone(SendByte(port_.Handle(), CMD_LCD_START)));
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_OK);
 }
 
 // Between every two exchanges of an operation, never before the first or
@@ -164,26 +161,26 @@ TEST_F(ProtocolTest, OperationsCallBackBetweenTheirExchanges) {
         return v;
     };
     const std::size_t lcd = LcdWire("ab", "c").size();
-    ASSERT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_OK);
+    ASSERT_EQ(WriteLcd(port_.Handle(), [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_OK);
     EXPECT_EQ(seen, upTo(lcd - 1));
 
     seen.clear();
     board_->ClearTrace();
-    ASSERT_EQ(WriteOutputs(port_, {true, false, false, false}, note), BOARD_OK);
+    ASSERT_EQ(WriteOutputs(port_.Handle(), {true, false, false, false}, note), BOARD_OK);
     std::uint32_t sample = 0;
-    ASSERT_EQ(ReadAdc(port_, 0, sample, note), BOARD_OK);
+    ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample, note), BOARD_OK);
     EXPECT_EQ(seen, (std::vector<std::size_t>{lcd + 1, lcd + 3}));
 
     seen.clear();
     board_->AddFault(Fault::At(Kind::Reject, lcd + 4 + 3));  // the 0xD9 of "a"
-    EXPECT_EQ(WriteLcd(port_, [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_REJECTED);
+    EXPECT_EQ(WriteLcd(port_.Handle(), [](int line) { return std::string(line == 0 ? "ab" : "c"); }, {}, note), BOARD_REJECTED);
     EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(ProtocolTest, AdcSampleIsLowByteFirst) {
     board_->SetTemperature(25.0);  // 10 kOhm: half the supply, 0x8000
     std::uint32_t sample = 0;
-    ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+    ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_OK);
     EXPECT_EQ(sample, 32768u);
     EXPECT_EQ(Received(2), (Bytes{0xD3, 0x00}));
     EXPECT_EQ(board_->Sent(), (Bytes{0xFA, 0xFA, 0x00, 0x80}));
@@ -193,7 +190,7 @@ TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {
     board_->AddFault(Fault::At(Kind::ShortAdc, 1));
     std::uint32_t sample = 12345;
     const auto start = Clock::now();
-    EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_NO_REPLY);
+    EXPECT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_NO_REPLY);
     EXPECT_GE(SecondsSince(start), 1.9);
     EXPECT_EQ(sample, 12345u);
 }
@@ -201,26 +198,26 @@ TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {
 TEST_F(ProtocolTest, RejectedAdcCommandReadsNoData) {
     board_->AddFault(Fault::At(Kind::Reject, 0));
     std::uint32_t sample = 7;
-    EXPECT_EQ(ReadAdc(port_, 0, sample), BOARD_REJECTED);
+    EXPECT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_REJECTED);
     EXPECT_EQ(sample, 7u);
     EXPECT_EQ(Received(1), Bytes{0xD3});
 }
 
 TEST_F(ProtocolTest, LateReplyIsNotTakenForTheNextOne) {
     board_->AddFault(Fault::Late(0, 2300ms));
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_NO_REPLY);
     std::this_thread::sleep_for(600ms);  // the late 0xFA is now waiting
     board_->AddFault(Fault::At(Kind::Reject, 1));
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_REJECTED);
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_REJECTED);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_OK);
 }
 
 TEST_F(ProtocolTest, UnaskedBytesAreNotTakenForReplies) {
     board_->AddFault(Fault::Unasked(0, {0xFA, 0xFA, 0xF1}));
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_OK);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_OK);
     std::this_thread::sleep_for(100ms);
     board_->AddFault(Fault::Garbage(1, 0x55));
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_NO_REPLY);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_NO_REPLY);
 }
 
 TEST_F(ProtocolTest, OutputsFollowTheCheckBoxes) {
@@ -231,7 +228,7 @@ TEST_F(ProtocolTest, OutputsFollowTheCheckBoxes) {
         {{false, false, false, true}, 0x70},
     };
     for (const auto& [checked, byte] : cases) {
-        ASSERT_EQ(UpdateOutputs(port_, checked), 1);
+        ASSERT_EQ(UpdateOutputs(port_.Handle(), checked), 1);
         EXPECT_EQ(board_->State().outputs, byte);
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_io.h"
 #include "board/wire/line_speed.h"
 #include "tests/support/pty_pair.h"
@@ -37,12 +38,8 @@ int OpenAsNobody(const std::string& path) {
 
 class SerialPortTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
-    }
     void Open(std::uint32_t baud = 38400) {
-        port_ = OpenBoardPort(pty_.slavePath.c_str(), baud);
-        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        ASSERT_TRUE(port_.Open(pty_.slavePath, baud)) << "errno " << port_.Error();
     }
     termios SlaveSettings() {
         termios tio{};
@@ -51,7 +48,7 @@ protected:
     }
 
     PtyPair pty_;
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 TEST_F(SerialPortTest, LineIsRaw8E1WithoutSoftwareFlowControl) {
@@ -71,18 +68,17 @@ TEST_F(SerialPortTest, LineIsRaw8E1WithoutSoftwareFlowControl) {
 TEST_F(SerialPortTest, EveryOfferedSpeedIsSet) {
     for (const std::uint32_t baud : {4800u, 9600u, 14400u, 19200u, 38400u, 57600u}) {
         PtyPair pty;
-        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), baud);
-        ASSERT_NE(port, INVALID_HANDLE_VALUE) << baud;
+        const BoardPort port(pty.slavePath, baud);
+        ASSERT_TRUE(port.IsOpen()) << baud;
         EXPECT_EQ(GetLineSpeed(pty.master), baud);
-        CloseBoardPort(port);
     }
 }
 
 TEST_F(SerialPortTest, SecondOpenIsRefusedWhilePortIsOpen) {
     Open();
-    const HANDLE second = OpenBoardPort(pty_.slavePath.c_str(), 38400);
-    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(PortLastError(), EBUSY);
+    const BoardPort second(pty_.slavePath, 38400);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.Error(), EBUSY);
 }
 
 TEST_F(SerialPortTest, OtherUsersAreLockedOutUntilClose) {
@@ -91,8 +87,7 @@ TEST_F(SerialPortTest, OtherUsersAreLockedOutUntilClose) {
     ASSERT_EQ(OpenAsNobody(pty_.slavePath), 0) << "control: the slave opens for nobody";
     Open();
     EXPECT_EQ(OpenAsNobody(pty_.slavePath), EBUSY);
-    CloseBoardPort(port_);
-    port_ = INVALID_HANDLE_VALUE;
+    port_.Close();
     EXPECT_EQ(OpenAsNobody(pty_.slavePath), 0) << "the exclusive flag outlived the close";
 }
 
@@ -124,7 +119,7 @@ TEST_F(SerialPortTest, RefusedOpenLeavesTheHolderExclusiveAndItsOutput) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ASSERT_EQ(chmod(pty_.slavePath.c_str(), 0666), 0);
     Open();
-    const std::size_t pending = FillUntilHeldBack(port_);
+    const std::size_t pending = FillUntilHeldBack(port_.Handle());
     ASSERT_GT(pending, 0u);
     EXPECT_EQ(OpenAsNobody(pty_.slavePath), EBUSY);
 
@@ -138,10 +133,9 @@ TEST_F(SerialPortTest, RefusedOpenLeavesTheHolderExclusiveAndItsOutput) {
 // wait on (a UART's close waits up to its closing time for CTS).
 TEST_F(SerialPortTest, CloseDropsOutputTheLineHoldsBack) {
     Open();
-    const std::size_t pending = FillUntilHeldBack(port_);
+    const std::size_t pending = FillUntilHeldBack(port_.Handle());
     ASSERT_GT(pending, 4096u);
-    CloseBoardPort(port_);
-    port_ = INVALID_HANDLE_VALUE;
+    port_.Close();
     // What the far end's line discipline took in before the close may remain.
     EXPECT_LE(DrainCount(pty_.master), 4096u) << "of " << pending << " held back";
 }
@@ -173,7 +167,7 @@ TEST_F(SerialPortTest, ReadTimesOutWithWhatArrived) {
     std::uint8_t buffer[3] = {};
     std::size_t received = 0;
     const auto start = Clock::now();
-    EXPECT_TRUE(PortRead(port_, buffer, 3, &received));
+    EXPECT_TRUE(PortRead(port_.Handle(), buffer, 3, &received));
     const double elapsed = SecondsSince(start);
     EXPECT_EQ(received, 2u);
     EXPECT_EQ(buffer[0], 0x11);
@@ -194,7 +188,7 @@ TEST_F(SerialPortTest, ReadReturnsAsSoonAsAllBytesAreIn) {
     std::uint8_t buffer[2] = {};
     std::size_t received = 0;
     const auto start = Clock::now();
-    EXPECT_TRUE(PortRead(port_, buffer, 2, &received));
+    EXPECT_TRUE(PortRead(port_.Handle(), buffer, 2, &received));
     late.join();
     EXPECT_EQ(received, 2u);
     EXPECT_LT(SecondsSince(start), 1.5);
@@ -206,7 +200,7 @@ TEST_F(SerialPortTest, AllByteValuesPassBothWays) {
     for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
 
     std::size_t written = 0;
-    ASSERT_TRUE(PortWrite(port_, all.data(), all.size(), &written));
+    ASSERT_TRUE(PortWrite(port_.Handle(), all.data(), all.size(), &written));
     ASSERT_EQ(written, all.size());
     std::vector<std::uint8_t> atMaster;
     while (atMaster.size() < all.size()) {
@@ -220,7 +214,7 @@ TEST_F(SerialPortTest, AllByteValuesPassBothWays) {
     ASSERT_EQ(write(pty_.master, all.data(), all.size()), 256);
     std::vector<std::uint8_t> atPort(256);
     std::size_t received = 0;
-    ASSERT_TRUE(PortRead(port_, atPort.data(), atPort.size(), &received));
+    ASSERT_TRUE(PortRead(port_.Handle(), atPort.data(), atPort.size(), &received));
     EXPECT_EQ(received, 256u);
     EXPECT_EQ(atPort, all);
 }
@@ -231,10 +225,10 @@ TEST_F(SerialPortTest, HangUpIsAnIoErrorNotSilence) {
     std::uint8_t byte = 0;
     std::size_t received = 0;
     const auto start = Clock::now();
-    EXPECT_FALSE(PortRead(port_, &byte, 1, &received));
+    EXPECT_FALSE(PortRead(port_.Handle(), &byte, 1, &received));
     EXPECT_EQ(PortLastError(), EIO);
     EXPECT_LT(SecondsSince(start), 1.0);
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
 }
 
 TEST_F(SerialPortTest, DiscardDropsWaitingInput) {
@@ -242,11 +236,11 @@ TEST_F(SerialPortTest, DiscardDropsWaitingInput) {
     const std::uint8_t stale[] = {0xFA, 0xF1};
     ASSERT_EQ(write(pty_.master, stale, 2), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PortDiscardInput(port_);
+    PortDiscardInput(port_.Handle());
     ASSERT_EQ(write(pty_.master, stale + 1, 1), 1);
     std::uint8_t byte = 0;
     std::size_t received = 0;
-    ASSERT_TRUE(PortRead(port_, &byte, 1, &received));
+    ASSERT_TRUE(PortRead(port_.Handle(), &byte, 1, &received));
     EXPECT_EQ(received, 1u);
     EXPECT_EQ(byte, 0xF1);
 }

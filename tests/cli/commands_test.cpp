@@ -2,6 +2,7 @@
 // printed, and the exit status.
 #include <sys/file.h>
 
+#include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
 #include "res/string_table.h"
 
@@ -161,10 +162,9 @@ TEST_F(BoardFixture, PortThatCannotBeOpenedExitsWithTwo) {
     EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
 
     // Held by another program: the board link's own exclusive open.
-    const HANDLE held = OpenBoardPort(Board().SlavePath().c_str(), 38400);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const BoardPort held(Board().SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
     const Outcome busy = Run({"temp"});
-    CloseBoardPort(held);
     EXPECT_EQ(busy.code, 2);
     EXPECT_NE(busy.err.find("busy"), std::string::npos) << busy.err;
     EXPECT_TRUE(Board().Received().empty());

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
 
 namespace clitest {
@@ -53,10 +54,9 @@ TEST_F(Ports, FreePortIsOpenedWithoutTouchingItsSettings) {
 }
 
 TEST_F(Ports, BusyPortNamesItsHolder) {
-    const HANDLE held = OpenBoardPort(Board().SlavePath().c_str(), 38400);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const BoardPort held(Board().SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
     const Outcome o = Run({"ports", Board().SlavePath()});
-    CloseBoardPort(held);
     EXPECT_TRUE(Has(o.out, "busy: another program has it open")) << o.out;
     EXPECT_TRUE(Has(o.out, "held by: cli_tests (pid " + std::to_string(getpid()) + ")")) << o.out;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
 
 namespace clitest {
@@ -82,9 +83,7 @@ TEST_F(BoardFixture, LcdReadsItsInputBeforeTakingThePort) {
     ASSERT_TRUE(cli.Input("first\n"));
     std::this_thread::sleep_for(milliseconds(300));
     // Another program may use the port while the tool waits for its input.
-    const HANDLE other = OpenBoardPort(Board().SlavePath().c_str(), 38400);
-    EXPECT_NE(other, INVALID_HANDLE_VALUE) << "the port is held while standard input is read";
-    CloseBoardPort(other);
+    EXPECT_TRUE(BoardPort(Board().SlavePath(), 38400).IsOpen()) << "the port is held while standard input is read";
     ASSERT_TRUE(cli.Input("second\n"));
     cli.CloseInput();
     const int status = cli.Wait(milliseconds(10000));

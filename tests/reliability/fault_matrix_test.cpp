@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
@@ -213,8 +214,8 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         auto board = sim::VirtualBoard::Create();
         ASSERT_NE(board, nullptr);
         const Served served = Serve(*board, lineKind);
-        const HANDLE port = OpenBoardPort(served.name.c_str(), 38400);
-        ASSERT_NE(port, INVALID_HANDLE_VALUE) << PortLastError();
+        const BoardPort port(served.name, 38400);
+        ASSERT_TRUE(port.IsOpen()) << port.Error();
         sim::Fault fault = c.fault;
         fault.atByte = at;
         board->AddFault(fault);
@@ -222,7 +223,7 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         constexpr std::uint32_t kUntouched = 0xDEADBEEF;
         std::uint32_t sample = kUntouched;
         const auto start = Clock::now();
-        const int got = RunOp(c.op, port, &sample);
+        const int got = RunOp(c.op, port.Handle(), &sample);
         const auto took = Clock::now() - start;
 
         EXPECT_EQ(got, AsOpResult(c.op, c.code));
@@ -254,12 +255,12 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         if (const auto operand = AwaitedOperand(c, at)) {
             // Nothing resynchronises the line after a failure, so the firmware
             // would take the next command byte as this operand; hand it over.
-            EXPECT_EQ(SendByte(port, *operand), BOARD_OK);
+            EXPECT_EQ(SendByte(port.Handle(), *operand), BOARD_OK);
         }
         board->ClearTrace();
         const auto again = Clock::now();
         std::uint32_t nextSample = kUntouched;
-        const int next = RunOp(c.op, port, &nextSample);
+        const int next = RunOp(c.op, port.Handle(), &nextSample);
         if (fault.kind == Kind::HangUp) {
             // The line is gone for good: an I/O error at once, nothing sent.
             EXPECT_EQ(next, AsOpResult(c.op, BOARD_IO_ERROR));
@@ -273,13 +274,12 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
             }
             // A stale reply taken as an answer would shift the data bytes.
             std::uint32_t probe = kUntouched;
-            EXPECT_EQ(ReadAdc(port, 0, probe), BOARD_OK);
+            EXPECT_EQ(ReadAdc(port.Handle(), 0, probe), BOARD_OK);
             EXPECT_EQ(probe, board->State().sample);
             Bytes wire = Wire(c.op);
             wire.insert(wire.end(), {0xD3, 0x00});
             EXPECT_EQ(board->Received(), wire);
         }
-        CloseBoardPort(port);
         if (HasFailure()) break;  // one position's report is enough
     }
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_io.h"
 #include "board/wire/line_speed.h"
 #include "syscall_faults.h"
@@ -43,10 +44,10 @@ TEST(SerialLine, OpenLeavesExactly8E1WhateverAnEarlierProgramLeft) {
         SCOPED_TRACE(flow ? "CRTSCTS on" : "CRTSCTS off");
         PtyPair pty;
         LeaveDirty(pty.master, flow);
-        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), 38400);
-        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        BoardPort port(pty.slavePath, 38400);
+        ASSERT_TRUE(port.IsOpen()) << "errno " << port.Error();
         const HandedSettings handed = LastHandedSettings();
-        CloseBoardPort(port);
+        port.Close();
 
         // Asked of the kernel: even parity, nothing stuck, flow control as it was.
         EXPECT_EQ(handed.cflag & kFrame, static_cast<unsigned>(CS8 | PARENB));
@@ -83,17 +84,16 @@ TEST_F(ApproximatedSpeed, IsAcceptedWithinTwoPercentOnly) {
         PtyPair pty;
         InjectDriverSpeed(c.runs);
         errno = 0;
-        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), c.asked);
-        const int error = PortLastError();
+        const BoardPort port(pty.slavePath, c.asked);
+        const int error = port.Error();
         InjectDriverSpeed(0);
         ASSERT_EQ(GetLineSpeed(pty.master), c.runs) << "the interposer did not approximate";
         if (c.accepted) {
-            EXPECT_NE(port, INVALID_HANDLE_VALUE) << "errno " << error;
+            EXPECT_TRUE(port.IsOpen()) << "errno " << error;
         } else {
-            EXPECT_EQ(port, INVALID_HANDLE_VALUE);
+            EXPECT_FALSE(port.IsOpen());
             EXPECT_EQ(error, EINVAL);
         }
-        CloseBoardPort(port);
     }
 }
 
@@ -131,18 +131,18 @@ TEST_F(LowLatency, IsAskedForOnOpenAndPutBackOnClose) {
         EmulateSerialDriver(c.driverFlags);
         InjectSyscallFault(c.fault);
         errno = 0;
-        const HANDLE port = OpenBoardPort(pty.slavePath.c_str(), 38400);
-        ASSERT_NE(port, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        BoardPort port(pty.slavePath, 38400);
+        ASSERT_TRUE(port.IsOpen()) << "errno " << port.Error();
         EXPECT_EQ(SerialSetCalls(), c.setsOnOpen);
         EXPECT_EQ(EmulatedSerialFlags(), c.flagsWhileOpen);
         // The line works as it would have without the request.
         const std::uint8_t byte = 0xD5;
         std::size_t written = 0;
-        EXPECT_TRUE(PortWrite(port, &byte, 1, &written));
+        EXPECT_TRUE(PortWrite(port.Handle(), &byte, 1, &written));
         std::uint8_t seen = 0;
         EXPECT_EQ(read(pty.master, &seen, 1), 1);
         EXPECT_EQ(seen, byte);
-        CloseBoardPort(port);
+        port.Close();
         EXPECT_EQ(SerialSetCalls(), c.setsInAll);
         EXPECT_EQ(EmulatedSerialFlags(), c.flagsAfter);
     }

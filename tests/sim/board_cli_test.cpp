@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_names_posix.h"
 #include "sim/port_registration.h"
 #include "tests/sim/program_side.h"
@@ -177,9 +178,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
 
     EXPECT_EQ(PortRegistrationState("COM200"), Registration::Stale);
     EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
-    HANDLE port = OpenBoardPort("COM200", 38400);
-    EXPECT_EQ(port, INVALID_HANDLE_VALUE);
-    CloseBoardPort(port);
+    EXPECT_FALSE(BoardPort("COM200", 38400).IsOpen());
     pollfd p{stranger, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "bytes reached the stranger's terminal";
 

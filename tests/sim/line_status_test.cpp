@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_names_posix.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
@@ -82,16 +83,16 @@ TEST(LineStatus, PlugInServesTheSameComPortAgain) {
     std::string error;
     ASSERT_EQ(board->Register(4, &error), "COM4") << error;
 
-    HANDLE port = OpenBoardPort("COM4", 38400);
-    ASSERT_NE(port, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(UpdateLcd(port, "kept", ""));
+    BoardPort port("COM4", 38400);
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(UpdateLcd(port.Handle(), "kept", ""));
     const std::string before = board->SlavePath();
     EXPECT_TRUE(board->PlugIn(&error)) << "plugging in a plugged line";
     EXPECT_EQ(board->SlavePath(), before);
 
     board->HangUp();
     EXPECT_FALSE(board->Line().pluggedIn);
-    EXPECT_EQ(SendByte(port, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_EQ(SendByte(port.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
 
     // The program still holds the dead port when the cable goes back in.
     ASSERT_TRUE(board->PlugIn(&error)) << error;
@@ -99,14 +100,13 @@ TEST(LineStatus, PlugInServesTheSameComPortAgain) {
     EXPECT_FALSE(board->Line().everOpened);
     EXPECT_NE(board->SlavePath(), before);
     EXPECT_EQ(std::filesystem::read_symlink(ResolvePortName("COM4")), board->SlavePath());
-    EXPECT_EQ(SendByte(port, CMD_LCD_START), BOARD_IO_ERROR);
-    CloseBoardPort(port);
+    EXPECT_EQ(SendByte(port.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
+    port.Close();
 
-    port = OpenBoardPort("COM4", 38400);
-    ASSERT_NE(port, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(WritePort(port, 0x70), BOARD_OK);
+    ASSERT_TRUE(port.Open("COM4", 38400));
+    EXPECT_EQ(WritePort(port.Handle(), 0x70), BOARD_OK);
     ASSERT_TRUE(WaitFor([&] { return board->Line().programOpen; }));
-    CloseBoardPort(port);
+    port.Close();
     EXPECT_EQ(board->State().line1.substr(0, 4), "kept") << "the board forgot its display";
     EXPECT_EQ(board->State().outputs, 0x70);
 

@@ -17,6 +17,7 @@
 #include <wx/slider.h>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "res/string_table.h"
 #include "sim/board_model.h"
 #include "sim/virtual_board.h"
@@ -52,13 +53,9 @@ protected:
     }
     // What the program's Connect does: open COMn by name.
     void Connect(std::uint32_t baud = 38400) {
-        port_ = OpenBoardPort("COM7", baud);
-        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "errno " << PortLastError();
+        ASSERT_TRUE(port_.Open("COM7", baud)) << "errno " << port_.Error();
     }
-    void Disconnect() {
-        CloseBoardPort(port_);
-        port_ = INVALID_HANDLE_VALUE;
-    }
+    void Disconnect() { port_.Close(); }
     void Click(wxButton& button) {
         wxCommandEvent click(wxEVT_BUTTON, button.GetId());
         click.SetEventObject(&button);
@@ -70,8 +67,8 @@ protected:
         return false;
     }
     void TearDown() override {
-        if (port_ != INVALID_HANDLE_VALUE) CloseBoardPort(port_);
-        // The frame goes before the board it shows.
+        // The port and the frame go before the board they use.
+        port_.Close();
         frame_->Destroy();
         EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.IsEmpty(); }));
         board_.reset();
@@ -97,7 +94,7 @@ protected:
     testsupport::TempRuntimeDir runtime_;
     std::unique_ptr<sim::VirtualBoard> board_;
     sim::BoardFrame* frame_ = nullptr;
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 // The same, with the program connected.
@@ -134,7 +131,7 @@ TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
     const LcdCase& c = GetParam();
     // Until the program's first update the firmware leaves the display off.
     EXPECT_EQ(frame_->Lcd().Cells().Row(0), "");
-    ASSERT_TRUE(UpdateLcd(port_, c.line1, c.line2));
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), c.line1, c.line2));
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(1) == c.row1; }))
         << "row 1 [" << frame_->Lcd().Cells().Row(1) << "]";
     const sim::LcdCells& cells = frame_->Lcd().Cells();
@@ -184,7 +181,7 @@ TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
     BOOL ok = 0;
     const auto start = std::chrono::steady_clock::now();
     std::thread program([&] {
-        ok = UpdateLcd(port_, line1, line2);
+        ok = UpdateLcd(port_.Handle(), line1, line2);
         done = true;
     });
     PumpUntil([&] { return done.load(); }, milliseconds(10000));
@@ -204,9 +201,9 @@ TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
 }
 
 TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
-    ASSERT_TRUE(UpdateLcd(port_, "Hello", "World"));
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), "Hello", "World"));
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).rfind("Hello", 0) == 0; }));
-    ASSERT_EQ(LcdWriteInstruction(port_, 0x08), BOARD_OK);  // display off, RAM kept
+    ASSERT_EQ(LcdWriteInstruction(port_.Handle(), 0x08), BOARD_OK);  // display off, RAM kept
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).empty(); }));
     EXPECT_FALSE(frame_->Lcd().Cells().cursor.has_value());
 }
@@ -223,7 +220,7 @@ TEST_F(BoardFrameTest, OutputByteLightsTheLedsOfItsZeroBits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "output byte 0x" << std::hex << int(c.byte));
-        ASSERT_EQ(WritePort(port_, c.byte), BOARD_OK);
+        ASSERT_EQ(WritePort(port_.Handle(), c.byte), BOARD_OK);
         ASSERT_TRUE(PumpUntil([&] { return board_->State().outputs == c.byte; }));
         frame_->PollBoard();
         for (int pin = 4; pin <= 7; ++pin) EXPECT_EQ(frame_->Leds().IsLit(pin), c.lit[pin - 4]) << "PO" << pin;
@@ -235,7 +232,7 @@ TEST_F(BoardFrameTest, SliderSetsTheNextSample) {
         SCOPED_TRACE(testing::Message() << "slider at " << position);
         MoveSlider(position);
         std::uint32_t sample = 0;
-        ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+        ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_OK);
         EXPECT_EQ(sample, sim::SampleForTemperature(position / 10.0));
         EXPECT_NEAR(TemperatureFromAdc(sample), position / 10.0, 0.05);
     }
@@ -262,7 +259,7 @@ TEST_F(BoardFrameTest, FaultSwitchChangesTheNextReply) {
         SCOPED_TRACE(c.label);
         SelectFault(c.index);
         const std::size_t before = board_->ReceivedCount();
-        EXPECT_EQ(SendByte(port_, CMD_LCD_START), c.result);
+        EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), c.result);
         if (c.index == 3) {
             EXPECT_EQ(board_->ReceivedCount(), before + 2) << "the byte was not asked for again";
         }
@@ -296,14 +293,14 @@ TEST_F(BoardWindowTest, LineBoxAndHintFollowTheProgramsOpenAndClose) {
 }
 
 TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
-    ASSERT_TRUE(UpdateLcd(port_, "before", ""));
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), "before", ""));
     wxButton& plug = frame_->PlugButton();
     EXPECT_EQ(plug.GetLabel(), "Unplug");
     Click(plug);
     EXPECT_EQ(plug.GetLabel(), "Plug in");
     EXPECT_TRUE(frame_->LineText().StartsWith("Unplugged")) << frame_->LineText();
     EXPECT_TRUE(frame_->HintText().StartsWith("Unplugged: press Plug in")) << frame_->HintText();
-    EXPECT_EQ(SendByte(port_, CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
     // As the program does after the error: the dead port is closed.
     Disconnect();
 
@@ -311,7 +308,7 @@ TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
     EXPECT_EQ(plug.GetLabel(), "Unplug");
     EXPECT_TRUE(frame_->LineText().StartsWith("Not opened yet")) << frame_->LineText();
     Connect();
-    ASSERT_TRUE(UpdateLcd(port_, "after", ""));
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), "after", ""));
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).rfind("after", 0) == 0; }))
         << frame_->Lcd().Cells().Row(0);
     EXPECT_TRUE(PumpUntil([&] { return frame_->LineText().StartsWith("Opened by the program"); }))
@@ -321,9 +318,9 @@ TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
 }
 
 TEST_F(BoardFrameTest, WireLogDecodesTheProgramsExchanges) {
-    ASSERT_EQ(WritePort(port_, 0xB0), BOARD_OK);
+    ASSERT_EQ(WritePort(port_.Handle(), 0xB0), BOARD_OK);
     std::uint32_t sample = 0;
-    ASSERT_EQ(ReadAdc(port_, 0, sample), BOARD_OK);
+    ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_OK);
     ASSERT_EQ(sample, 32768u);
     ASSERT_TRUE(PumpUntil([&] { return frame_->Log().Rows().size() >= 3; }));
     const auto& rows = frame_->Log().Rows();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_io.h"
 #include "board_peer.h"
 #include "tests/support/hex_text.h"
@@ -31,21 +32,18 @@ protected:
         url_ = Ask(GetParam());
         ASSERT_FALSE(url_.empty());
     }
-    void TearDown() override { CloseBoardPort(port_); }
-
     void Open(std::uint32_t baud = 38400) {
-        port_ = OpenBoardPort(url_.c_str(), baud);
-        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << url_ << ": error " << GetLastError();
+        ASSERT_TRUE(port_.Open(url_, baud)) << url_ << ": error " << port_.Error();
     }
 
     std::string url_;
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 TEST_P(Win32NetPort, GreetingGoesOutAsAcknowledgedBytes) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string line1(res::kGreetingLine1), line2(res::kGreetingLine2);
-    EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
+    EXPECT_EQ(UpdateLcd(port_.Handle(), line1, line2), 1);
     EXPECT_EQ(Ask("received"), hex_text::ToHex(LcdWire(line1, line2)));
     const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
     EXPECT_EQ(Ask("lcd"), hex_text::ToHex(l1) + " " + hex_text::ToHex(l2));
@@ -55,7 +53,7 @@ TEST_P(Win32NetPort, EveryByteValuePassesBothWays) {
     ASSERT_NO_FATAL_FAILURE(Open());
     Bytes expected;
     for (int v = 0; v < 256; ++v) {
-        ASSERT_EQ(LcdWriteChar(port_, static_cast<std::uint8_t>(v)), BOARD_OK) << v;
+        ASSERT_EQ(LcdWriteChar(port_.Handle(), static_cast<std::uint8_t>(v)), BOARD_OK) << v;
         expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(v)});
     }
     EXPECT_EQ(Ask("received"), hex_text::ToHex(expected));
@@ -64,14 +62,14 @@ TEST_P(Win32NetPort, EveryByteValuePassesBothWays) {
     Ask("send " + hex_text::ToHex(all));
     Bytes got(256);
     std::size_t n = 0;
-    ASSERT_TRUE(PortRead(port_, got.data(), got.size(), &n));
+    ASSERT_TRUE(PortRead(port_.Handle(), got.data(), got.size(), &n));
     ASSERT_EQ(n, got.size());
     EXPECT_EQ(got, all);
 }
 
 TEST_P(Win32NetPort, TheBoardSeesTheSpeedAsked) {
     ASSERT_NO_FATAL_FAILURE(Open(57600));
-    EXPECT_EQ(WritePort(port_, 0xF0), BOARD_OK);
+    EXPECT_EQ(WritePort(port_.Handle(), 0xF0), BOARD_OK);
     const std::string settings = Ask("settings");
     EXPECT_NE(settings.find("baud=57600 bits=8"), std::string::npos) << settings;
     EXPECT_NE(settings.find("ixon=0 ixoff=0"), std::string::npos) << settings;
@@ -81,7 +79,7 @@ TEST_P(Win32NetPort, AHangUpMidUpdateIsAGoneLine) {
     ASSERT_NO_FATAL_FAILURE(Open());
     Ask("fault hangup@20");
     const auto start = Clock::now();
-    EXPECT_EQ(WriteLcd(port_, [](int) { return std::string(16, 'X'); }), BOARD_IO_ERROR);
+    EXPECT_EQ(WriteLcd(port_.Handle(), [](int) { return std::string(16, 'X'); }), BOARD_IO_ERROR);
     const int error = PortLastError();
     EXPECT_TRUE(PortLineGone(error)) << error;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));

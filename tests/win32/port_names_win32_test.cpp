@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port_diagnosis.h"
 #include "board/port_discovery.h"
 #include "board/port/port_names_win32.h"
@@ -55,8 +56,7 @@ TEST(Win32PortNames, ComTenAndAboveGoThroughTheDeviceNamespace) {
 class Win32ComTen : public ::testing::Test {
 protected:
     void SetUp() override { Ask("board"); }
-    void TearDown() override { CloseBoardPort(port_); }
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 TEST_F(Win32ComTen, OpensAndReachesTheBoard) {
@@ -65,9 +65,8 @@ TEST_F(Win32ComTen, OpensAndReachesTheBoard) {
     EXPECT_EQ(bare, INVALID_HANDLE_VALUE) << "control: bare COM10 opened";
     if (bare != INVALID_HANDLE_VALUE) CloseHandle(bare);
 
-    port_ = OpenBoardPort("COM10", 38400);
-    ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
-    EXPECT_EQ(UpdateLcd(port_, "COM10", "ok"), 1);
+    ASSERT_TRUE(port_.Open("COM10", 38400)) << "GetLastError " << port_.Error();
+    EXPECT_EQ(UpdateLcd(port_.Handle(), "COM10", "ok"), 1);
     // The board reports the 16 columns it shows.
     auto shown = [](std::string text) {
         text.resize(16, ' ');

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/board_link.h"
+#include "board/board_port.h"
 #include "board/port/port_io.h"
 #include "board_peer.h"
 #include "tests/support/hex_text.h"
@@ -69,20 +70,18 @@ long long MsSince(Clock::time_point start) {
 class Win32Port : public ::testing::Test {
 protected:
     void SetUp() override { Ask("board"); }
-    void TearDown() override { CloseBoardPort(port_); }
 
     void Open(std::uint32_t baud = 38400) {
-        port_ = OpenBoardPort("COM1", baud);
-        ASSERT_NE(port_, INVALID_HANDLE_VALUE) << "GetLastError " << GetLastError();
+        ASSERT_TRUE(port_.Open("COM1", baud)) << "GetLastError " << port_.Error();
     }
 
-    HANDLE port_ = INVALID_HANDLE_VALUE;
+    BoardPort port_;
 };
 
 TEST_F(Win32Port, GreetingGoesOutAsAcknowledgedBytes) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string line1(res::kGreetingLine1), line2(res::kGreetingLine2);
-    EXPECT_EQ(UpdateLcd(port_, line1, line2), 1);
+    EXPECT_EQ(UpdateLcd(port_.Handle(), line1, line2), 1);
     EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(LcdWire(line1, line2)));
     const Bytes l1(line1.begin(), line1.end()), l2(line2.begin(), line2.end());
     EXPECT_EQ(Ask("lcd"), hex_text::ToHex(l1) + " " + hex_text::ToHex(l2));
@@ -105,7 +104,7 @@ TEST_P(Win32PortSpeed, LineReadsBackAs8E1WithoutXonXoffAndTotalTimeOuts) {
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    ASSERT_TRUE(GetCommState(port_, &dcb));
+    ASSERT_TRUE(GetCommState(port_.Handle(), &dcb));
     EXPECT_EQ(dcb.BaudRate, GetParam());
     EXPECT_EQ(dcb.ByteSize, 8);
     EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
@@ -139,7 +138,7 @@ TEST_P(Win32PortSpeed, LineReadsBackAs8E1WithoutXonXoffAndTotalTimeOuts) {
 
     // A total deadline for every read and write, nothing per byte or between bytes.
     COMMTIMEOUTS timeouts{};
-    ASSERT_TRUE(GetCommTimeouts(port_, &timeouts));
+    ASSERT_TRUE(GetCommTimeouts(port_.Handle(), &timeouts));
     EXPECT_EQ(timeouts.ReadIntervalTimeout, 0u);
     EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, static_cast<DWORD>(PORT_TIMEOUT_MS));
@@ -156,7 +155,7 @@ TEST_F(Win32Port, EveryByteValuePassesBothWays) {
     Bytes all(256), expected;
     for (int v = 0; v < 256; ++v) {
         all[v] = static_cast<std::uint8_t>(v);
-        ASSERT_EQ(LcdWriteChar(port_, all[v]), BOARD_OK) << "character 0x" << std::hex << v;
+        ASSERT_EQ(LcdWriteChar(port_.Handle(), all[v]), BOARD_OK) << "character 0x" << std::hex << v;
         expected.insert(expected.end(), {CMD_LCD_CHAR, all[v]});
     }
     EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(expected));
@@ -164,11 +163,11 @@ TEST_F(Win32Port, EveryByteValuePassesBothWays) {
     Ask("send " + hex_text::ToHex(all));
     Bytes got(256);
     std::size_t received = 0;
-    ASSERT_TRUE(PortRead(port_, got.data(), got.size(), &received));
+    ASSERT_TRUE(PortRead(port_.Handle(), got.data(), got.size(), &received));
     EXPECT_EQ(received, 256u);
     EXPECT_EQ(hex_text::ToHex(got), hex_text::ToHex(all));
     // A 0x13 from the board must not have stopped our output.
-    EXPECT_EQ(LcdStart(port_), BOARD_OK);
+    EXPECT_EQ(LcdStart(port_.Handle()), BOARD_OK);
 }
 
 // How long a command may take: answered at once, after the 2 s reply
@@ -195,7 +194,7 @@ TEST_P(Win32PortAnswer, CommandEndsAsTheBoardAnswers) {
     Ask(c.setup);
     ASSERT_NO_FATAL_FAILURE(Open());
     const auto start = Clock::now();
-    EXPECT_EQ(SendCommand(port_, CMD_LCD_CHAR, 'A'), c.result);
+    EXPECT_EQ(SendCommand(port_.Handle(), CMD_LCD_CHAR, 'A'), c.result);
     const auto ms = MsSince(start);
     EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(c.wire));
     EXPECT_GE(ms, c.wait.minMs);
@@ -221,7 +220,7 @@ TEST_F(Win32Port, ReadFromSilentBoardSucceedsEmptyAfterTimeOut) {
     std::uint8_t byte = 0;
     std::size_t received = 1;
     const auto start = Clock::now();
-    EXPECT_TRUE(PortRead(port_, &byte, 1, &received));
+    EXPECT_TRUE(PortRead(port_.Handle(), &byte, 1, &received));
     const auto ms = MsSince(start);
     EXPECT_EQ(received, 0u);
     EXPECT_GE(ms, 1900);
@@ -234,7 +233,7 @@ TEST_F(Win32Port, ReadAfterHangUpFailsInsteadOfLookingSilent) {
     Ask("hangup");
     std::uint8_t byte = 0;
     std::size_t received = 1;
-    EXPECT_FALSE(PortRead(port_, &byte, 1, &received));
+    EXPECT_FALSE(PortRead(port_.Handle(), &byte, 1, &received));
     EXPECT_EQ(received, 0u);
 }
 
@@ -242,7 +241,7 @@ TEST_F(Win32Port, HangUpFailsTheNextWriteAtOnce) {
     ASSERT_NO_FATAL_FAILURE(Open());
     Ask("hangup");
     const auto start = Clock::now();
-    const BoardResult result = SendByte(port_, CMD_LCD_START);
+    const BoardResult result = SendByte(port_.Handle(), CMD_LCD_START);
     EXPECT_EQ(result, BOARD_IO_ERROR);
     EXPECT_LT(MsSince(start), 1500);
     EXPECT_NE(PortLastError(), 0);
@@ -292,7 +291,7 @@ TEST_P(Win32PortAdc, SampleIsReadAsTheBoardAnswers) {
     Ask(c.setup);
     ASSERT_NO_FATAL_FAILURE(Open());
     std::uint32_t sample = 7;
-    EXPECT_EQ(ReadAdc(port_, 0, sample), c.result);
+    EXPECT_EQ(ReadAdc(port_.Handle(), 0, sample), c.result);
     EXPECT_EQ(sample, c.sample);
     EXPECT_EQ(hex_text::ToHex(Received()), hex_text::ToHex(c.wire));
 }
@@ -314,7 +313,7 @@ TEST_F(Win32Port, OutputsFollowTheCheckBoxes) {
         {{false, false, false, true}, "70"},
     };
     for (const auto& [checked, byte] : cases) {
-        ASSERT_EQ(UpdateOutputs(port_, checked), 1) << byte;
+        ASSERT_EQ(UpdateOutputs(port_.Handle(), checked), 1) << byte;
         EXPECT_EQ(Ask("outputs"), byte);
     }
     EXPECT_EQ(hex_text::ToHex(Received()), "DDF0DDD0DD00DD70");
@@ -353,8 +352,7 @@ TEST_F(Win32PortBadOpen, PortWhoseDeviceIsGone) {
 TEST_F(Win32PortBadOpen, RefusedLineSettingsCloseTheHandleAndKeepTheirError) {
     if (!RunningUnderWine()) GTEST_SKIP() << "a real UART takes 14400";
     ASSERT_NO_FATAL_FAILURE(Open());
-    CloseBoardPort(port_);
-    port_ = INVALID_HANDLE_VALUE;
+    port_.Close();
     EXPECT_EQ(FailedOpenError("COM1", 14400), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
