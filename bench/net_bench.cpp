@@ -12,9 +12,8 @@
 
 #include "board/board_link.h"
 #include "board/board_port.h"
-#include "sim/net_server.h"
 #include "sim/virtual_board.h"
-#include "tests/support/ser2net_server.h"
+#include "tests/support/served_board.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ const char* const kNames[] = {"pty", "--listen (RFC 2217)", "ser2net (RFC 2217)"
 // A board, what serves it, and the program's port to it.
 struct Setup {
     std::unique_ptr<sim::VirtualBoard> board;
-    std::unique_ptr<sim::NetServer> listen;
-    std::unique_ptr<Ser2netServer> ser2net;
+    ServedBoard served;
     BoardPort port;  // last, so that it closes first
 
     Setup(Path path, bool pacing) {
@@ -48,17 +46,10 @@ struct Setup {
         options.pacing = pacing;
         board = sim::VirtualBoard::Create(options);
         if (!board) Fail("no virtual board");
-        std::string name = board->SlavePath(), error;
-        if (path == Listen) {
-            listen = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
-            if (!listen) Fail(error);
-            name = listen->Url();
-        } else if (path == Ser2net) {
-            ser2net = Ser2netServer::Start(board->SlavePath(), true, &error);
-            if (!ser2net) Fail(error);
-            name = ser2net->Url();
-        }
-        if (!port.Open(name, 38400)) Fail("cannot open " + name);
+        const Serving how[] = {Serving::Pty, Serving::Listen, Serving::Ser2net};
+        served = ServeBoard(*board, how[path]);
+        if (served.name.empty()) Fail(served.error);
+        if (!port.Open(served.name, 38400)) Fail("cannot open " + served.name);
     }
 };
 

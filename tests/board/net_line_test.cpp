@@ -13,9 +13,8 @@
 
 #include "board/board_link.h"
 #include "board/wire/telnet.h"
-#include "sim/net_server.h"
 #include "sim/virtual_board.h"
-#include "tests/support/ser2net_server.h"
+#include "tests/support/served_board.h"
 
 namespace {
 
@@ -73,24 +72,17 @@ protected:
     void SetUp() override {
         board_ = sim::VirtualBoard::Create();
         ASSERT_NE(board_, nullptr);
-        std::string error;
         const Server s = GetParam();
-        if (s == Server::Listen || s == Server::ListenRaw) {
-            listen_ = sim::NetServer::Start(*board_, {{"127.0.0.1", "0"}, s == Server::ListenRaw, {}}, &error);
-            ASSERT_NE(listen_, nullptr) << error;
-            url_ = listen_->Url();
-        } else {
-            ser2net_ = Ser2netServer::Start(board_->SlavePath(), s == Server::Ser2net, &error);
-            ASSERT_NE(ser2net_, nullptr) << error;
-            url_ = ser2net_->Url();
-        }
+        served_ = ServeBoard(*board_, s == Server::Listen || s == Server::ListenRaw ? Serving::Listen : Serving::Ser2net,
+                             Rfc2217());
+        ASSERT_FALSE(served_.name.empty()) << served_.error;
     }
 
     bool Rfc2217() const { return GetParam() == Server::Listen || GetParam() == Server::Ser2net; }
 
     std::unique_ptr<NetLine> Open(std::uint32_t baud = 38400) {
         NetFailure why = NetFailure::None;
-        auto line = NetLine::Open(*ParseNetPortName(url_), baud, &why);
+        auto line = NetLine::Open(*ParseNetPortName(served_.name), baud, &why);
         EXPECT_NE(line, nullptr) << "failure " << static_cast<int>(why);
         return line;
     }
@@ -105,9 +97,7 @@ protected:
     }
 
     std::unique_ptr<sim::VirtualBoard> board_;
-    std::unique_ptr<sim::NetServer> listen_;
-    std::unique_ptr<Ser2netServer> ser2net_;
-    std::string url_;
+    ServedBoard served_;
 };
 
 TEST_P(NetLineTest, EveryByteValuePassesBothWays) {
@@ -175,7 +165,7 @@ TEST_P(NetLineTest, ASecondClientIsTurnedAway) {
     ASSERT_NE(first, nullptr);
     NetFailure why = NetFailure::None;
     const auto start = Clock::now();
-    auto second = NetLine::Open(*ParseNetPortName(url_), 38400, &why);
+    auto second = NetLine::Open(*ParseNetPortName(served_.name), 38400, &why);
     if (Rfc2217()) {
         EXPECT_EQ(second, nullptr);
         EXPECT_EQ(why, NetFailure::Lost);

@@ -11,11 +11,10 @@
 
 #include "board/board_link.h"
 #include "board/board_port.h"
-#include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
-#include "tests/support/ser2net_server.h"
+#include "tests/support/served_board.h"
 
 namespace {
 
@@ -86,9 +85,6 @@ std::optional<std::uint8_t> AwaitedOperand(const Case& c, std::size_t at) {
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-enum class Line;
-void PrintTo(Line, std::ostream*) {}
 
 Bytes ExpectedWire(const Case& c, std::size_t at) {
     const Bytes whole = Wire(c.op);
@@ -169,42 +165,13 @@ std::vector<Case> SlowCases() {
     return cases;
 }
 
-// The line to the board: its pty, or over loopback through the board's own
-// RFC 2217 server or ser2net in front of the pty.
-enum class Line { Pty, Listen, Ser2net };
-
-// The board's line as the program opens it, and what serves it.
-struct Served {
-    std::string name;
-    std::unique_ptr<sim::NetServer> listen;
-    std::unique_ptr<Ser2netServer> ser2net;
-};
-
-Served Serve(sim::VirtualBoard& board, Line line) {
-    Served s;
-    std::string error;
-    switch (line) {
-        case Line::Pty: s.name = board.SlavePath(); break;
-        case Line::Listen:
-            s.listen = sim::NetServer::Start(board, {{"127.0.0.1", "0"}, false, {}}, &error);
-            if (s.listen) s.name = s.listen->Url();
-            break;
-        case Line::Ser2net:
-            s.ser2net = Ser2netServer::Start(board.SlavePath(), true, &error);
-            if (s.ser2net) s.name = s.ser2net->Url();
-            break;
-    }
-    EXPECT_FALSE(s.name.empty()) << error;
-    return s;
-}
-
-using Param = std::tuple<Case, Line>;
+using Param = std::tuple<Case, Serving>;
 
 class FaultMatrix : public ::testing::TestWithParam<Param> {};
 
 TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
     const Case& c = std::get<0>(GetParam());
-    const Line lineKind = std::get<1>(GetParam());
+    const Serving lineKind = std::get<1>(GetParam());
     std::vector<std::size_t> positions = c.positions;
     if (positions.empty()) {
         for (std::size_t i = 0; i < Wire(c.op).size(); ++i) positions.push_back(i);
@@ -213,7 +180,8 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         SCOPED_TRACE("fault at byte " + std::to_string(at));
         auto board = sim::VirtualBoard::Create();
         ASSERT_NE(board, nullptr);
-        const Served served = Serve(*board, lineKind);
+        const ServedBoard served = ServeBoard(*board, lineKind);
+        EXPECT_FALSE(served.name.empty()) << served.error;
         const BoardPort port(served.name, 38400);
         ASSERT_TRUE(port.IsOpen()) << port.Error();
         sim::Fault fault = c.fault;
@@ -300,12 +268,12 @@ std::vector<Case> SlowNetCases() {
     return cases;
 }
 
-const auto kNetLines = ::testing::Values(Line::Listen, Line::Ser2net);
+const auto kNetLines = ::testing::Values(Serving::Listen, Serving::Ser2net);
 
 INSTANTIATE_TEST_SUITE_P(Fast, FaultMatrix,
-                         ::testing::Combine(::testing::ValuesIn(FastCases()), ::testing::Values(Line::Pty)), CaseName);
+                         ::testing::Combine(::testing::ValuesIn(FastCases()), ::testing::Values(Serving::Pty)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Slow, FaultMatrix,
-                         ::testing::Combine(::testing::ValuesIn(SlowCases()), ::testing::Values(Line::Pty)), CaseName);
+                         ::testing::Combine(::testing::ValuesIn(SlowCases()), ::testing::Values(Serving::Pty)), CaseName);
 INSTANTIATE_TEST_SUITE_P(FastNet, FaultMatrix, ::testing::Combine(::testing::ValuesIn(FastCases()), kNetLines),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SlowNet, FaultMatrix, ::testing::Combine(::testing::ValuesIn(SlowNetCases()), kNetLines),

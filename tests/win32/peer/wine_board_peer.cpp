@@ -18,9 +18,8 @@
 
 #include "sim/fault_spec.h"
 #include "tests/support/hex_text.h"
-#include "sim/net_server.h"
 #include "sim/virtual_board.h"
-#include "tests/support/ser2net_server.h"
+#include "tests/support/served_board.h"
 
 namespace {
 
@@ -80,15 +79,9 @@ public:
         }
         // The board served over loopback: its own RFC 2217 server, or ser2net
         // in front of its pty. The URL to open.
-        if (word == "listen") {
-            std::string error;
-            listen_ = sim::NetServer::Start(*board_, {{"127.0.0.1", "0"}, false, {}}, &error);
-            return listen_ ? "ok " + listen_->Url() : "error " + error;
-        }
-        if (word == "ser2net") {
-            std::string error;
-            ser2net_ = Ser2netServer::Start(board_->SlavePath(), true, &error);
-            return ser2net_ ? "ok " + ser2net_->Url() : "error " + error;
+        if (word == "listen" || word == "ser2net") {
+            served_ = ServeBoard(*board_, word == "listen" ? Serving::Listen : Serving::Ser2net);
+            return served_.name.empty() ? "error " + served_.error : "ok " + served_.name;
         }
         if (word == "hangup") {
             board_->HangUp();
@@ -128,15 +121,11 @@ private:
         return "ok " + board_->SlavePath();
     }
 
-    void Unserve() {
-        listen_.reset();
-        ser2net_.reset();
-    }
+    void Unserve() { served_ = {}; }
 
     std::string link_;
     std::unique_ptr<sim::VirtualBoard> board_;
-    std::unique_ptr<sim::NetServer> listen_;
-    std::unique_ptr<Ser2netServer> ser2net_;
+    ServedBoard served_;
 };
 
 void Serve(int client, Peer& peer) {
