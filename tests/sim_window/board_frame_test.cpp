@@ -12,7 +12,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/evtloop.h>
 #include <wx/radiobox.h>
 #include <wx/slider.h>
 
@@ -25,20 +24,14 @@
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
 #include "tests/support/temp_runtime_dir.h"
+#include "tests/support/wx_pump.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(3000)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
+using ::PumpUntil;
+bool PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(done, milliseconds(3000)); }
 
 // The window on a board registered as COM7, before the program connects.
 class BoardWindowTest : public testing::Test {
@@ -166,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(BoardFrame, LcdCases,
 TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
     Connect(4800);
     board_->SetPacing(true);
-    long paints = 0;
-    frame_->Lcd().Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+    static long paints = 0;  // the handler stays bound until the frame goes, after this body
+    frame_->Lcd().Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
         ++paints;
         event.Skip();
     });

@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include "tests/support/hang_watchdog.h"
+#include "tests/support/wx_pump.h"
 
 // Ends a modal loop that is still running after `limit`, and says so.
 class ModalWatchdog : public wxTimer {
@@ -66,12 +67,6 @@ protected:
 private:
     std::map<wxDialog*, std::unique_ptr<ModalWatchdog>> watchdogs_;
 };
-
-// Processes events for `duration` (timer ticks included).
-void PumpFor(std::chrono::milliseconds duration);
-
-// Processes events until `done` holds or `timeout` passes; returns done().
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Runs `script` inside the dialog's modal loop, then ends the loop if the
 // script did not. Returns ShowModal's result (ModalWatchdog::kReturnCode if
