@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,14 +17,12 @@
 #include "board/port_discovery.h"
 #include "board/port/port_discovery_posix.h"
 #include "board/port/port_holders.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/pty_pair.h"
 #include "tests/board/live_registration.h"
 #include "tests/support/temp_runtime_dir.h"
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -46,7 +43,7 @@ std::string StderrOfFailedOpen(const std::string& name, bool asNobody = false, b
     if (child == 0) {
         dup2(out[1], 2);
         close(out[0]);
-        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) _exit(2);
+        if (asNobody && !BecomeNobody()) _exit(2);
         const HANDLE port = OpenBoardPort(name.c_str(), 38400);
         if (port != INVALID_HANDLE_VALUE) _exit(3);
         const PortDiagnosis d = ReportOpenFailure(name, PortLastError());

@@ -16,6 +16,7 @@
 #include "board/board_port.h"
 #include "board/port/port_io.h"
 #include "board/wire/line_speed.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/time_helpers.h"
 
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 int OpenAsNobody(const std::string& path) {
     const pid_t child = fork();
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(250);
+        if (!BecomeNobody()) _exit(250);
         const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         _exit(fd >= 0 ? 0 : errno);
     }
@@ -151,11 +152,11 @@ TEST_F(SerialPortTest, FailedOpensKeepTheCauseAndLeakNothing) {
         {"COM77", ENOENT},
     };
     for (const auto& [name, error] : cases) {
-        const int before = OpenDescriptorCount();
+        const std::vector<std::string> before = OpenDescriptors();
         errno = 0;
         EXPECT_EQ(OpenBoardPort(name.c_str(), 38400), INVALID_HANDLE_VALUE) << name;
         EXPECT_EQ(PortLastError(), error) << name;
-        EXPECT_EQ(OpenDescriptorCount(), before) << name;
+        EXPECT_EQ(OpenDescriptors(), before) << name;
     }
     unlink(file);
 }

@@ -2,12 +2,10 @@
 // were, keeps the cause in the last error, and leaves the device free to open.
 // Absent devices and plain files are covered with the other port tests.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,20 +15,6 @@
 #include "tests/support/pty_pair.h"
 
 namespace {
-
-std::vector<std::string> OpenDescriptors() {
-    std::vector<std::string> fds;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != std::to_string(own)) fds.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(fds.begin(), fds.end());
-    return fds;
-}
 
 // Closes whatever a case set up to hold the port, after the attempt.
 using Holder = std::function<std::function<void()>(const std::string& path)>;

@@ -2,8 +2,6 @@
 // outlives it, since the board keeps its side of the pty); the board must
 // make the port openable again. As user nobody: TIOCEXCL does not bind root.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
+#include "tests/support/as_nobody.h"
 
 namespace {
 
@@ -32,12 +31,10 @@ public:
     explicit AsNobody(const std::function<int(int readyFd)>& fn) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const passwd* nobody = getpwnam("nobody");
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(126);
+            if (!BecomeNobody()) _exit(126);
             _exit(fn(fds[1]));
         }
         close(fds[1]);

@@ -1,7 +1,6 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,10 +10,9 @@
 #include <cerrno>
 #include <thread>
 
-namespace {
+#include "tests/support/as_nobody.h"
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+namespace {
 
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
@@ -44,8 +42,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         dup2(err[1], 2);
         for (const auto& name : options.unset) unsetenv(name.c_str());
         for (const auto& [name, value] : options.set) setenv(name.c_str(), value.c_str(), 1);
-        if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
-            _exit(126);
+        if (options.asNobody && !BecomeNobody()) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 PtyPair::PtyPair() {
@@ -20,11 +21,16 @@ void PtyPair::CloseMaster() {
     master = -1;
 }
 
-int OpenDescriptorCount() {
-    int count = 0;
+std::vector<std::string> OpenDescriptors() {
+    std::vector<std::string> fds;
     if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++count;
+        const int own = dirfd(dir);
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && name != std::to_string(own)) fds.push_back(name);
+        }
         closedir(dir);
     }
-    return count;
+    std::sort(fds.begin(), fds.end());
+    return fds;
 }

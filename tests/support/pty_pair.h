@@ -2,6 +2,7 @@
 // A bare pseudo-terminal for tests of the port itself, with the test as the
 // far end. Protocol tests use the virtual board instead.
 #include <string>
+#include <vector>
 
 struct PtyPair {
     PtyPair();
@@ -15,5 +16,5 @@ struct PtyPair {
     std::string slavePath;
 };
 
-// Open descriptors of this process, to see leaks.
-int OpenDescriptorCount();
+// This process's open descriptors by number, sorted, to see leaks.
+std::vector<std::string> OpenDescriptors();
