@@ -22,6 +22,7 @@
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
+#include "tests/support/temp_config_dir.h"
 
 using namespace std::chrono_literals;
 
@@ -201,10 +202,8 @@ TEST(PortList, ByIdEntryIsShownWholeAndOpenedByItsStableName) {
 // The user's network port names: a mapped COM1-COM9 entry and a further
 // mapped COMn each say in the tooltip which URL they open.
 TEST(PortList, MappedNamesTellTheirUrl) {
-    TempByIdDir config;
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const testsupport::TempConfigDir config;
+    ASSERT_TRUE(config.Made());
     std::string error;
     ASSERT_TRUE(MapNetPort("COM5", "rfc2217://lab-pi:7000", &error)) << error;
     ASSERT_TRUE(MapNetPort("COM12", "socket://[::1]:7001", &error)) << error;
@@ -239,11 +238,6 @@ TEST(PortList, MappedNamesTellTheirUrl) {
         }
     });
     EXPECT_TRUE(catcher.messages.empty());
-    if (saved != nullptr) {
-        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
 }
 
 TEST(PortList, FailedConnectKeepsTheBoxAndExplainsOnStderr) {

@@ -10,23 +10,19 @@
 
 #include "board/port_discovery.h"
 #include "board/port/net_line.h"
+#include "tests/support/temp_config_dir.h"
 
 namespace {
 
 class NetPortNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/pelidrome-names-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("XDG_CONFIG_HOME", dir, 1);
+        ASSERT_TRUE(config_.Made());
+        dir_ = config_.Path();
         std::filesystem::create_directories(dir_ + "/pelidrome");
     }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(dir_);
-    }
     void Write(const std::string& text) { std::ofstream(dir_ + "/pelidrome/ports") << text; }
+    testsupport::TempConfigDir config_{"pelidrome-names"};
     std::string dir_;
 };
 

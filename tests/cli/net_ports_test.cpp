@@ -9,6 +9,7 @@
 #include "sim/net_server.h"
 #include "tests/cli/board_fixture.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/temp_config_dir.h"
 
 namespace clitest {
 namespace {
@@ -29,19 +30,12 @@ protected:
         std::string error;
         server_ = sim::NetServer::Start(Board(), {{"127.0.0.1", "0"}, false, {}}, &error);
         ASSERT_NE(server_, nullptr) << error;
-        char dir[] = "/tmp/pelidrome-config-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        config_ = dir;
-        setenv("XDG_CONFIG_HOME", dir, 1);
+        ASSERT_TRUE(config_.Made());
     }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(config_);
-    }
-    std::string NamesFile() const { return config_ + "/pelidrome/ports"; }
+    std::string NamesFile() const { return config_.Path() + "/pelidrome/ports"; }
 
     std::unique_ptr<sim::NetServer> server_;
-    std::string config_;
+    testsupport::TempConfigDir config_;
 };
 
 TEST_F(NetPorts, AUrlIsAPort) {

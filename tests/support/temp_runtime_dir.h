@@ -10,34 +10,42 @@
 
 namespace testsupport {
 
-class TempRuntimeDir {
+// A fresh directory under /tmp as the value of an environment variable while
+// the object lives; the variable's earlier value comes back after it.
+class TempEnvDir {
 public:
-    explicit TempRuntimeDir(const std::string& prefix = "pelidrome-test") {
+    TempEnvDir(std::string variable, const std::string& prefix) : variable_(std::move(variable)) {
         std::string pattern = "/tmp/" + prefix + "-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) return;
         path_ = pattern;
-        if (const char* old = getenv("XDG_RUNTIME_DIR")) old_ = old;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+        if (const char* old = getenv(variable_.c_str())) old_ = old;
+        setenv(variable_.c_str(), path_.c_str(), 1);
     }
-    ~TempRuntimeDir() {
+    ~TempEnvDir() {
         if (path_.empty()) return;
         if (old_)
-            setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+            setenv(variable_.c_str(), old_->c_str(), 1);
         else
-            unsetenv("XDG_RUNTIME_DIR");
+            unsetenv(variable_.c_str());
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    TempRuntimeDir(const TempRuntimeDir&) = delete;
-    TempRuntimeDir& operator=(const TempRuntimeDir&) = delete;
+    TempEnvDir(const TempEnvDir&) = delete;
+    TempEnvDir& operator=(const TempEnvDir&) = delete;
 
     bool Made() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
-    std::string PortDir() const { return path_ + "/pelidrome"; }
 
 private:
+    std::string variable_;
     std::string path_;
     std::optional<std::string> old_;
+};
+
+class TempRuntimeDir : public TempEnvDir {
+public:
+    explicit TempRuntimeDir(const std::string& prefix = "pelidrome-test") : TempEnvDir("XDG_RUNTIME_DIR", prefix) {}
+    std::string PortDir() const { return Path() + "/pelidrome"; }
 };
 
 }  // namespace testsupport
