@@ -10,6 +10,7 @@
 
 #include "board/port_discovery.h"
 #include "board/port/net_line.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_config_dir.h"
 
 namespace {
@@ -63,9 +64,7 @@ TEST_F(NetPortNames, MapReplacesAndUnmapKeepsTheRest) {
     EXPECT_EQ(NetPortTarget("COM3"), "rfc2217://b:2");
     ASSERT_TRUE(UnmapNetPort("COM3", &error)) << error;
     EXPECT_FALSE(UnmapNetPort("COM3", &error));
-    std::ifstream in(dir_ + "/pelidrome/ports");
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(text, "# mine\nCOM4 socket://c:3\n");
+    EXPECT_EQ(ReadFile(dir_ + "/pelidrome/ports"), "# mine\nCOM4 socket://c:3\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "sim/net_server.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/file_text.h"
 #include "tests/support/ser2net_server.h"
 #include "tests/support/temp_config_dir.h"
 
@@ -15,11 +16,6 @@ namespace clitest {
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The board behind its own RFC 2217 server, and a configuration directory
 // of the test's own for the port names.
@@ -48,7 +44,7 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     const std::string url = server_->Url();
     Outcome o = RunCli({"ports", "map", "COM12", url});
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_TRUE(Has(FileText(NamesFile()), "COM12 " + url + "\n")) << FileText(NamesFile());
+    EXPECT_TRUE(Has(ReadFile(NamesFile()), "COM12 " + url + "\n")) << ReadFile(NamesFile());
 
     o = RunCli({"--port", "COM12", "temp"});
     EXPECT_EQ(o.code, 0) << o.err;
@@ -63,8 +59,8 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     std::ofstream(NamesFile(), std::ios::app) << "# the lab\nCOM13 socket://[::1]:7001\n";
     o = RunCli({"ports", "unmap", "COM12"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(FileText(NamesFile()).find("COM12"), std::string::npos);
-    EXPECT_TRUE(Has(FileText(NamesFile()), "# the lab\nCOM13 socket://[::1]:7001\n"));
+    EXPECT_EQ(ReadFile(NamesFile()).find("COM12"), std::string::npos);
+    EXPECT_TRUE(Has(ReadFile(NamesFile()), "# the lab\nCOM13 socket://[::1]:7001\n"));
     EXPECT_EQ(RunCli({"ports", "unmap", "COM12"}).code, 1);
     EXPECT_EQ(RunCli({"ports", "map", "COM12", "http://lab:80"}).code, 1);
 }

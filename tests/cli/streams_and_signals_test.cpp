@@ -7,11 +7,11 @@
 
 #include <sys/wait.h>
 
-#include <fstream>
 #include <thread>
 
 #include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace clitest {
 namespace {
@@ -143,11 +143,6 @@ TEST_F(BoardFixture, WatchBlockedOnAFullPipeStopsOnTheFirstSignal) {
     close(pipeFds[1]);
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(BoardFixture, CsvAppendedTwiceReadsBackWithOneHeader) {
     const std::string file = runtime_.Path() + "/temperature.csv";
     for (int run = 0; run < 2; ++run) {
@@ -163,13 +158,13 @@ TEST_F(BoardFixture, CsvAppendedTwiceReadsBackWithOneHeader) {
         "for row in rows: float(row['celsius']); int(row['sample'])\n";
     ChildProcess python("/usr/bin/python3", {"-c", check, file});
     const int status = python.Wait(milliseconds(10000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << python.Stderr() << "\n" << FileText(file);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << python.Stderr() << "\n" << ReadFile(file);
 
     const std::string fresh = runtime_.Path() + "/fresh.csv";
     const Outcome o = RunCliRedirected(OnBoard({"watch", "--csv", "--no-header", "--count", "1"}), "> '" + fresh + "'");
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(FileText(fresh).find("time,"), std::string::npos) << FileText(fresh);
-    const std::string text = FileText(fresh);
+    EXPECT_EQ(ReadFile(fresh).find("time,"), std::string::npos) << ReadFile(fresh);
+    const std::string text = ReadFile(fresh);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 

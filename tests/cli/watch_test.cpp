@@ -3,13 +3,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "sim/board_model.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace clitest {
 namespace {
@@ -107,11 +107,6 @@ TEST_F(BoardFixture, WatchEndsWhenTheLineIsGone) {
     EXPECT_NE(o.err.find("I/O error"), std::string::npos) << o.err;
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 // The adapter pulled and plugged in again under a long watch: empty rows
@@ -124,20 +119,20 @@ TEST_F(BoardFixture, WatchReconnectsOnceTheLineIsBack) {
     CliProcess watch({"--port", "COM4", "watch", "--csv", "--reconnect", "--interval", "0.1"}, "", file);
     const auto waitForRows = [&](int lines) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (CountLines(FileText(file)) < lines && std::chrono::steady_clock::now() < deadline)
+        while (CountLines(ReadFile(file)) < lines && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(milliseconds(20));
-        return CountLines(FileText(file)) >= lines;
+        return CountLines(ReadFile(file)) >= lines;
     };
     ASSERT_TRUE(waitForRows(1 + 6));  // two readings, the gone one, three while unplugged
     Board().ClearTrace();
     ASSERT_TRUE(Board().PlugIn(&error)) << error;
-    const int pluggedAt = CountLines(FileText(file));
+    const int pluggedAt = CountLines(ReadFile(file));
     ASSERT_TRUE(waitForRows(pluggedAt + 3));
     watch.Signal(SIGINT);
     const Outcome o = watch.Wait(milliseconds(15000));
     ASSERT_TRUE(o.exited) << "signal " << o.signal << " " << o.err;
     EXPECT_EQ(o.code, 5) << o.err;  // that of the last failed reading
-    const auto rows = ParseCsv(FileText(file));
+    const auto rows = ParseCsv(ReadFile(file));
     ASSERT_GE(rows.size(), 8u);
     EXPECT_EQ(rows[0].celsius, "25.0");
     EXPECT_EQ(rows[1].celsius, "25.0");
@@ -157,14 +152,14 @@ TEST_F(BoardFixture, CtrlCEndsWatchWithTheFileComplete) {
     const std::string file = runtime_.Path() + "/watch.csv";
     CliProcess watch(OnBoard({"watch", "--csv", "--interval", "0.1"}), "", file);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CountLines(FileText(file)) < 4 && std::chrono::steady_clock::now() < deadline)
+    while (CountLines(ReadFile(file)) < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(20));
     watch.Signal(SIGINT);
     const Outcome o = watch.Wait(milliseconds(15000));
     ASSERT_TRUE(o.exited) << "signal " << o.signal << " " << o.err;
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    const std::string text = FileText(file);
+    const std::string text = ReadFile(file);
     const auto rows = ParseCsv(text);
     ASSERT_GE(rows.size(), 3u) << text;
     for (const auto& row : rows) EXPECT_EQ(row.celsius, "25.0") << text;
@@ -181,7 +176,7 @@ TEST_F(BoardFixture, CtrlCDuringASilentReadingStillEndsCleanly) {
     const Outcome o = watch.Wait(milliseconds(15000));
     ASSERT_TRUE(o.exited) << "signal " << o.signal;
     EXPECT_EQ(o.code, 3) << o.err;
-    const auto rows = ParseCsv(FileText(file));
+    const auto rows = ParseCsv(ReadFile(file));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].celsius, "");
 }
