@@ -15,6 +15,7 @@
 #include "board/wire/telnet.h"
 #include "sim/virtual_board.h"
 #include "tests/support/served_board.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -199,8 +200,7 @@ TEST_P(NetLinePurgeTest, LateReplyDropsWhatIsOnItsWay) {
     EXPECT_EQ(Exchange(*line, 0x41), -2);  // no reply within the time-out
     // The late reply, and more, on their way.
     const auto sent = [&](std::size_t n) {
-        const auto deadline = Clock::now() + 2s;
-        while (board_->Sent().size() < n && Clock::now() < deadline) std::this_thread::yield();
+        WaitFor([&] { return board_->Sent().size() >= n; }, 2s, 1ms);
         return board_->Sent().size();
     };
     ASSERT_EQ(sent(2), 2u);

@@ -5,11 +5,11 @@
 
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "sim/board_model.h"
 #include "tests/cli/board_fixture.h"
 #include "tests/support/file_text.h"
+#include "tests/support/time_helpers.h"
 
 namespace clitest {
 namespace {
@@ -118,10 +118,7 @@ TEST_F(BoardFixture, WatchReconnectsOnceTheLineIsBack) {
     const std::string file = runtime_.Path() + "/reconnect.csv";
     CliProcess watch({"--port", "COM4", "watch", "--csv", "--reconnect", "--interval", "0.1"}, "", file);
     const auto waitForRows = [&](int lines) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (CountLines(ReadFile(file)) < lines && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(milliseconds(20));
-        return CountLines(ReadFile(file)) >= lines;
+        return WaitFor([&] { return CountLines(ReadFile(file)) >= lines; }, std::chrono::seconds(10), milliseconds(20));
     };
     ASSERT_TRUE(waitForRows(1 + 6));  // two readings, the gone one, three while unplugged
     Board().ClearTrace();
@@ -151,9 +148,7 @@ TEST_F(BoardFixture, WatchReconnectsOnceTheLineIsBack) {
 TEST_F(BoardFixture, CtrlCEndsWatchWithTheFileComplete) {
     const std::string file = runtime_.Path() + "/watch.csv";
     CliProcess watch(OnBoard({"watch", "--csv", "--interval", "0.1"}), "", file);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CountLines(ReadFile(file)) < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(20));
+    WaitFor([&] { return CountLines(ReadFile(file)) >= 4; }, std::chrono::seconds(10), milliseconds(20));
     watch.Signal(SIGINT);
     const Outcome o = watch.Wait(milliseconds(15000));
     ASSERT_TRUE(o.exited) << "signal " << o.signal << " " << o.err;

@@ -15,6 +15,7 @@
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
 #include "tests/support/served_board.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -212,8 +213,7 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         // A late reply must have landed before the next operation, so that
         // it is stale input there and not still on its way.
         if (fault.kind == Kind::LateReply && c.code != BOARD_OK) {
-            const auto deadline = Clock::now() + 2s;
-            while (board->Sent().size() < at + 1 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+            WaitFor([&] { return board->Sent().size() >= at + 1; }, 2s, 5ms);
             ASSERT_GE(board->Sent().size(), at + 1) << "the late reply never came";
             // Written to the pty is not yet readable on the far side.
             std::this_thread::sleep_for(50ms);

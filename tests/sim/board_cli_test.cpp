@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "board/board_link.h"
 #include "board/board_port.h"
@@ -18,6 +17,7 @@
 #include "sim/port_registration.h"
 #include "tests/sim/program_side.h"
 #include "tests/support/temp_runtime_dir.h"
+#include "tests/support/time_helpers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -50,12 +50,7 @@ bool Exists(const std::string& path) {
 }
 
 bool GoneWithin(const std::string& path, milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
+    return WaitFor([&] { return !Exists(path); }, timeout, milliseconds(10));
 }
 
 // An X server of the test's own, to take away from a board.

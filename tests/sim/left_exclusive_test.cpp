@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "board/board_link.h"
 #include "sim/virtual_board.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -104,9 +104,7 @@ TEST(LeftExclusive, BoardUnlocksAPortItsKilledProgramLeftExclusive) {
     killed.Kill();
 
     std::vector<sim::LineEvent> events;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!HasEvent(*board, Kind::ExclusiveReleased, events) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(5));
+    WaitFor([&] { return HasEvent(*board, Kind::ExclusiveReleased, events); }, std::chrono::seconds(5), milliseconds(5));
     EXPECT_TRUE(HasEvent(*board, Kind::ExclusiveReleased, events)) << "the board did not see the port left locked";
     EXPECT_EQ(OpenAndCloseAsNobody(path), 0) << "the port stays locked after its program died";
     int releases = 0;
