@@ -119,7 +119,7 @@ void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int c
         while (read(changeFd, drain, sizeof drain) > 0) {
         }
         // Taken even untraced, so that they cannot grow.
-        const auto [entries, events] = board.TakeTraceAndLineEvents();
+        const auto [entries, events] = board.TakeTrace();
         if (trace) PrintTrace(entries, start);
         for (const LineEvent& e : events) {
             if (e.kind == LineEvent::Kind::ExclusiveReleased)

@@ -255,7 +255,7 @@ void BoardFrame::PollBoard() {
     leds_->SetOutputs(state.outputs);
     ShowTemperature(state);
     ShowLine();
-    const auto [bytes, events] = board_.TakeTraceAndLineEvents();
+    const auto [bytes, events] = board_.TakeTrace();
     const std::size_t rows = log_.Rows().size();
     const wxString last = rows > 0 ? wxString::FromUTF8(log_.Rows().back().Text()) : wxString();
     log_.Append(bytes, events);

@@ -16,6 +16,7 @@
 #include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_P(NetLineTest, EveryByteValuePassesBothWays) {
         ASSERT_EQ(Exchange(*line, static_cast<std::uint8_t>(v)), ACK_ACCEPTED) << v;
         expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(v)});
     }
-    EXPECT_EQ(board_->Received(), expected);
+    EXPECT_EQ(testsupport::ReceivedBytes(*board_), expected);
 
     Bytes all(256);
     std::iota(all.begin(), all.end(), 0);
@@ -210,8 +211,8 @@ TEST_P(NetLinePurgeTest, LateReplyDropsWhatIsOnItsWay) {
     // The late reply, and more, on their way.
     const auto sent = [&](std::size_t n) {
         const auto deadline = Clock::now() + 2s;
-        while (board_->Sent().size() < n && Clock::now() < deadline) std::this_thread::yield();
-        return board_->Sent().size();
+        while (testsupport::SentBytes(*board_).size() < n && Clock::now() < deadline) std::this_thread::yield();
+        return testsupport::SentBytes(*board_).size();
     };
     ASSERT_EQ(sent(2), 2u);
     board_->SendUnasked({ACK_REJECTED, ACK_REPEAT, 0x55});

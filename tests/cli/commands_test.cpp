@@ -4,6 +4,7 @@
 
 #include "tests/cli/board_fixture.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 namespace clitest {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(Commands, PutTheirSequenceOnTheWire) {
     const Outcome o = Run(c.args, c.input);
     ASSERT_TRUE(o.exited) << o.err;
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), c.wire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), c.wire);
     EXPECT_EQ(o.out, c.out);
     if (c.errHas.empty())
         EXPECT_EQ(o.err, "");
@@ -143,7 +144,7 @@ TEST_F(BoardFixture, ComNameFindsTheRegisteredBoard) {
     const Outcome o = RunCli({"--port", "COM3", "temp"});
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out, "25.0\n");
-    EXPECT_EQ(Board().Received(), kAdcWire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), kAdcWire);
 }
 
 TEST_F(BoardFixture, DefaultPortIsCom1) {
@@ -151,7 +152,7 @@ TEST_F(BoardFixture, DefaultPortIsCom1) {
     ASSERT_EQ(Board().Register(1, &error), std::optional<std::string>("COM1")) << error;
     const Outcome o = RunCli({"outputs", "PO6"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), (Bytes{CMD_WRITE_PORT, 0xB0}));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), (Bytes{CMD_WRITE_PORT, 0xB0}));
 }
 
 TEST_F(BoardFixture, PortThatCannotBeOpenedExitsWithTwo) {
@@ -167,7 +168,7 @@ TEST_F(BoardFixture, PortThatCannotBeOpenedExitsWithTwo) {
     CloseBoardPort(held);
     EXPECT_EQ(busy.code, 2);
     EXPECT_NE(busy.err.find("busy"), std::string::npos) << busy.err;
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 }  // namespace

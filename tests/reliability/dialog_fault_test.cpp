@@ -18,6 +18,7 @@
 #include "tests/app/close_counter.h"
 #include "tests/support/gui_test_support.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 rig.board->ClearTrace();
                 ResetCloseCounts();
                 Click(rig.Get<wxButton>(IDC_CONNECT));
-                EXPECT_EQ(rig.board->Received(), [] {
+                EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), [] {
                     Bytes wire = LcdWire(kGreeting1, kGreeting2);
                     wire.insert(wire.end(), {0xDD, 0xF0});
                     return wire;
@@ -321,7 +322,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 rig.board->ClearFaults();
                 rig.board->ClearTrace();
                 Click(rig.Get<wxButton>(IDC_APPLY));
-                EXPECT_EQ(rig.board->Received(), LcdWire("Apply text", "second line"));
+                EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), LcdWire("Apply text", "second line"));
                 ExpectLcdShows(rig.board->State(), "Apply text", "second line");
                 break;
             case Phase::Tick:

@@ -374,7 +374,7 @@ private:
         faultsHit_ += oracle_.HitFault();
         failedExchanges_ += !ok;
         Bytes received;
-        for (const sim::TraceEntry& e : board().TakeTrace())
+        for (const sim::TraceEntry& e : board().TakeTrace().entries)
             if (e.direction == sim::TraceEntry::Direction::FromProgram) received.push_back(e.byte);
         received_ += received.size();
         if (received != oracle_.Received())
@@ -535,7 +535,7 @@ private:
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (loop && loop->Pending()) loop->Dispatch();
         wxTheApp->ProcessIdle();
-        for (const sim::TraceEntry& e : board().TakeTrace())
+        for (const sim::TraceEntry& e : board().TakeTrace().entries)
             if (e.direction == sim::TraceEntry::Direction::FromProgram) oracle_.Feed(e.byte);
         CheckMessages("pump", 0);
     }

@@ -21,6 +21,7 @@
 #include "sim/net_server.h"
 #include "sim/virtual_board.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ public:
                 << " ixon=" << s.xonXoffOut << " ixoff=" << s.xonXoffIn << " raw=" << s.raw;
             return out.str();
         }
-        if (word == "received") return "ok " + hex_text::ToHex(board_->Received());
+        if (word == "received") return "ok " + hex_text::ToHex(testsupport::ReceivedBytes(*board_));
         if (word == "lcd") {
             const sim::BoardState s = board_->State();
             return "ok " + hex_text::ToHex(s.line1) + " " + hex_text::ToHex(s.line2);
