@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 #include "sim/open_watch.h"
 
 namespace sim {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "board/wire/com_name.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
 #include "sim/open_watch.h"
@@ -50,7 +50,7 @@ timespec* TimeUntil(Clock::time_point deadline, timespec* ts) {
 struct VirtualBoard::Impl {
     mutable std::mutex m;
     std::condition_variable hungUp;
-    BoardModel model;
+    DeviceModel model;
     PtyEnds pty;
     int wake = -1;
     std::thread thread;
@@ -291,7 +291,7 @@ LineStatus VirtualBoard::Line() const {
     return impl_->program.Line();
 }
 
-BoardState VirtualBoard::State() const {
+DeviceState VirtualBoard::State() const {
     std::lock_guard lk(impl_->m);
     return impl_->model.State();
 }

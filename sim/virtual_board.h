@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 #include "sim/wire_trace.h"  // BytesOf
 
 namespace sim {
@@ -58,7 +58,7 @@ public:
     // again. False, with the reason in *error, when that cannot be done.
     bool PlugIn(std::string* error);
 
-    BoardState State() const;
+    DeviceState State() const;
     LineSettings Settings() const;
     // A network client's line, as it negotiated it, shown by Settings()
     // instead of the pty's (which drops parity); nullopt when it leaves.

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 #include <wx/button.h>
 
 #include "res/resource_ids.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
 #include "tests/support/board_bytes.h"

@@ -54,7 +54,7 @@ TEST_F(ProtocolTest, GreetingGoesOutAsAcknowledgedBytes) {
     EXPECT_EQ(wire.size(), 69u);
     EXPECT_EQ(Received(wire.size()), wire);
     EXPECT_EQ(testsupport::SentBytes(*board_), Bytes(wire.size(), ACK_ACCEPTED));
-    const sim::BoardState state = board_->State();
+    const sim::DeviceState state = board_->State();
     EXPECT_EQ(state.line1, kGreeting1);
     EXPECT_EQ(state.line2, kGreeting2);
 }

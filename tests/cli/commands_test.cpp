@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BoardFixture, LcdShowsTheTextOnTheBoard) {
     const Outcome o = Run({"lcd", "Hello", "World"});
     ASSERT_EQ(o.code, 0) << o.err;
-    const sim::BoardState s = Board().State();
+    const sim::DeviceState s = Board().State();
     EXPECT_EQ(s.line1, "Hello" + std::string(11, ' '));
     EXPECT_EQ(s.line2, "World" + std::string(11, ' '));
     EXPECT_TRUE(s.displayOn && s.cursorOn);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/cli/board_fixture.h"
 #include "tests/support/board_bytes.h"
 

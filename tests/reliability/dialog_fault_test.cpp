@@ -33,7 +33,7 @@ constexpr std::string_view kGreeting2 = res::kGreetingLine2;
 constexpr char kApplyText[] = "Apply text\nsecond line";
 
 // The first 40 display positions of each LCD line start with the text.
-void ExpectLcdShows(const sim::BoardState& state, std::string_view line1, std::string_view line2) {
+void ExpectLcdShows(const sim::DeviceState& state, std::string_view line1, std::string_view line2) {
     EXPECT_EQ(state.ddram.substr(0x00, line1.size()), line1);
     EXPECT_EQ(state.ddram.substr(0x40, line2.size()), line2);
 }

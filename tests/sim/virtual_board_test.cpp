@@ -8,7 +8,7 @@
 
 #include "board/board_link.h"
 #include "board/wire/line_speed.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/sim/program_side.h"
 #include "tests/support/board_bytes.h"
 
@@ -50,7 +50,7 @@ TEST_F(VirtualBoardTest, AnswersAnLcdUpdateAndTracesBothWays) {
     sent.insert(sent.end(), {0xD7, 0xC0, 0xD9, 0xB1});
     EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
 
-    const sim::BoardState s = board->State();
+    const sim::DeviceState s = board->State();
     EXPECT_EQ(s.line1, "Hi              ");
     EXPECT_EQ(s.line2, "\xB1               ");
     EXPECT_TRUE(s.displayOn);

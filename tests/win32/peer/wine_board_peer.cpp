@@ -59,7 +59,7 @@ public:
         }
         if (word == "received") return "ok " + hex_text::ToHex(testsupport::ReceivedBytes(*board_));
         if (word == "lcd") {
-            const sim::BoardState s = board_->State();
+            const sim::DeviceState s = board_->State();
             return "ok " + hex_text::ToHex(s.line1) + " " + hex_text::ToHex(s.line2);
         }
         if (word == "send") {
