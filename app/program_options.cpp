@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "res/line_speeds.h"
 #include "res/translation.h"
 #include "res/version.h"
 
@@ -12,7 +13,7 @@ constexpr const char* kUsage = TrMark(
     "The Pelidrome I/O board dialog: pick the port and speed, press Connect (接続),\n"
     "then write the LCD's two lines, switch the outputs PO4-PO7 and watch the\n"
     "temperature. It takes no other arguments: every start uses the same defaults\n"
-    "(COM1, 38400 bit/s).\n"
+    "({0}, {1} bit/s).\n"
     "\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
@@ -24,7 +25,7 @@ constexpr const char* kUsage = TrMark(
 
 std::optional<std::string> InformationRequested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return std::string(Tr(kUsage));
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return TrFormat(kUsage, {res::kDefaultPort, res::kLineSpeeds[res::kDefaultSpeedIndex].text});
         if (std::strcmp(argv[i], "--version") == 0) return std::string("Pelidrome " PELIDROME_VERSION_STRING "\n");
     }
     return std::nullopt;

@@ -64,20 +64,19 @@ BoardResult WritePort(HANDLE port, std::uint8_t value, const BetweenExchanges& b
 // line 1 after line 0 is sent.
 using LcdLineSource = std::function<std::string(int line)>;
 
-// 1 on success, 0 on failure; stops at the first failed exchange.
-BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines);
-BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
-
-// The same update, returning the first failed exchange's result.
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines);
-
 // Asked before each command; true ends the update there, between two
-// commands, so the board waits for a command again. The result is that of
-// the exchanges made.
-// between (may be empty) is called between every two exchanges.
+// commands, so the board waits for a command again; the update's result is
+// then that of the exchanges made.
 using StopRequest = std::function<bool()>;
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
+
+// The LCD update: start, display on, line 0, second-line address, line 1.
+// Stops at the first failed exchange and returns its result. stop and
+// between may be empty; between is called between every two exchanges.
+BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop = {},
                      const BetweenExchanges& between = {});
+
+// The same update as a success flag: 1 on success, 0 on failure.
+BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2);
 
 // checked[i] is the state of PO4+i. Succeeds without sending when no port is
 // open.

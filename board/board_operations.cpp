@@ -18,8 +18,6 @@ bool SendLine(HANDLE port, std::string_view line, const StopRequest& stop, const
 
 }  // namespace
 
-BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines, {}); }
-
 BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest& stop,
                      const BetweenExchanges& between) {
     auto go = [&] { return !stop || !stop(); };
@@ -37,10 +35,9 @@ BoardResult WriteLcd(HANDLE port, const LcdLineSource& lines, const StopRequest&
     return r;
 }
 
-BOOL UpdateLcd(HANDLE port, const LcdLineSource& lines) { return WriteLcd(port, lines) == BOARD_OK ? 1 : 0; }
-
 BOOL UpdateLcd(HANDLE port, std::string_view line1, std::string_view line2) {
-    return UpdateLcd(port, [&](int line) { return std::string(line == 0 ? line1 : line2); });
+    const BoardResult r = WriteLcd(port, [&](int line) { return std::string(line == 0 ? line1 : line2); });
+    return r == BOARD_OK ? 1 : 0;
 }
 
 std::uint8_t OutputByte(const std::array<bool, 4>& checked) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/port_name_rule.h"
+#include "cli/speed_text.h"
 #include "board/network_ports.h"
 #include "board/wire/com_name.h"
 #include "res/translation.h"
@@ -35,16 +36,6 @@ std::string Quoted(std::string_view text) {
     std::string quoted(1, '"');
     quoted.append(text).push_back('"');
     return quoted;
-}
-
-// "4800, 9600, ... and 57600" in the user's language.
-std::string SpeedList() {
-    std::string list;
-    for (std::size_t i = 0; i < res::kLineSpeeds.size(); ++i) {
-        if (i > 0) list += i + 1 == res::kLineSpeeds.size() ? Tr(" and ") : Tr(", ");
-        list += res::kLineSpeeds[i].text;
-    }
-    return list;
 }
 
 std::optional<double> ParseInterval(const std::string& text) {

@@ -3,6 +3,8 @@
 #include "board/network_ports.h"
 #include "res/translation.h"
 #include "cli/port_name_rule.h"
+#include "cli/speed_text.h"
+#include "res/line_speeds.h"
 #include "res/version.h"
 
 namespace {
@@ -36,8 +38,8 @@ constexpr const char* kOverview =
         "  help [COMMAND]         show this text, or a command's\n"
         "\n"
         "Options (before or after the command):\n"
-        "  --port PORT            COM1-COM9 (default COM1), a device, or a network port\n"
-        "  --speed BPS            4800, 9600, 14400, 19200, 38400 (default) or 57600\n"
+        "  --port PORT            COM1-COM9 (default {1}), a device, or a network port\n"
+        "  --speed BPS            {2}\n"
         "  -h, --help             show help; after a command, that command's\n"
         "  --version              show the version\n"
         "\n");
@@ -130,7 +132,7 @@ constexpr const char* kPorts =
         "\n");
 
 std::string WithFooter(const char* text, bool portNames) {
-    std::string out = Substitute(Tr(text), {NetPortNamesFile()});
+    std::string out = Substitute(Tr(text), {NetPortNamesFile(), res::kDefaultPort, SpeedChoices()});
     if (portNames) out += std::string(Tr("Port names:\n")) + PortNamesHelp() + "\n";
     out += Tr(kExitStatus);
     return out;

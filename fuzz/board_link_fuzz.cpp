@@ -126,11 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: {  // lines fetched on demand, as the dialog does
             const std::string lines[2] = {in.Bytes(in.Byte() % 64), in.Bytes(in.Byte() % 64)};
             memport::MemoryPort port(ReadScript(in));
-            const BOOL got = UpdateLcd(handle, [&](int line) {
+            const BoardResult r = WriteLcd(handle, [&](int line) {
                 port.NoteLineFetched(line);
                 return lines[line == 0 ? 0 : 1];
             });
-            RunBoolOp(port, oracle::LcdSteps(lines[0], lines[1], true), got, "UpdateLcd(source)");
+            const BOOL got = r == BOARD_OK ? 1 : 0;
+            RunBoolOp(port, oracle::LcdSteps(lines[0], lines[1], true), got, "WriteLcd(source)");
             break;
         }
         case 2: {

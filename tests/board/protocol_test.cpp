@@ -68,13 +68,13 @@ TEST_F(ProtocolTest, EmptyFirstLineStillAddressesTheSecond) {
 TEST_F(ProtocolTest, LinesAreFetchedInOrderAndCutAtFortyBytes) {
     const std::string longLine(50, 'x');
     std::vector<int> asked;
-    ASSERT_EQ(UpdateLcd(port_,
-                        [&](int line) {
-                            asked.push_back(line);
-                            EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
-                            return line == 0 ? longLine : std::string("y");
-                        }),
-              1);
+    ASSERT_EQ(WriteLcd(port_,
+                       [&](int line) {
+                           asked.push_back(line);
+                           EXPECT_EQ(board_->ReceivedCount(), line == 0 ? 3u : 3u + 80u + 2u);
+                           return line == 0 ? longLine : std::string("y");
+                       }),
+              BOARD_OK);
     EXPECT_EQ(asked, (std::vector<int>{0, 1}));
     EXPECT_EQ(Received(87), LcdWire(std::string(40, 'x'), "y"));
 }
