@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", Tr("Virtual board stopped"));
         return status == 0 ? 0 : 1;
     }
-    sim::RunHeadless(*board, *name, signalPipe[0], changePipe[0], args.trace, start);
+    sim::RunHeadless(*board, *name, !args.listen, signalPipe[0], changePipe[0], args.trace, start);
     server.reset();
     board.reset();  // removes the registration
     std::printf("%s\n", Tr("Virtual board stopped"));

@@ -74,8 +74,8 @@ void RefuseLongLine() {
 
 }  // namespace
 
-void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int changeFd, bool trace,
-                 std::chrono::steady_clock::time_point start) {
+void RunHeadless(VirtualBoard& board, const std::string& name, bool registered, int stopFd, int changeFd,
+                 bool trace, std::chrono::steady_clock::time_point start) {
     DeviceState shown = board.State();
     PrintLcd(shown);
     PrintOutputs(shown);
@@ -129,7 +129,9 @@ void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int c
                                      {name})
                                 .c_str());
             if (e.kind == LineEvent::Kind::Unplugged)
-                std::printf("%s\n", TrFormat("{0}: the line hung up; {0} is no longer registered", {name}).c_str());
+                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} is no longer registered", {name})
+                                                 : TrFormat("{0}: the line hung up", {name}))
+                                         .c_str());
         }
         const DeviceState now = board.State();
         if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);
