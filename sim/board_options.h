@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "sim/fault_spec.h"
 #include "sim/net_server.h"
 #include "sim/view/geometry.h"

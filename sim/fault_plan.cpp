@@ -73,7 +73,7 @@ ByteAction FaultPlan::Decide(std::size_t index) {
     return a;
 }
 
-std::vector<std::uint8_t> Carry(const ByteAction& action, std::uint8_t byte, BoardModel& model) {
+std::vector<std::uint8_t> Carry(const ByteAction& action, std::uint8_t byte, DeviceModel& model) {
     using R = ByteAction::Reply;
     std::vector<std::uint8_t> reply;
     switch (action.reply) {

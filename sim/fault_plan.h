@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/board_model.h"
-#include "sim/board_types.h"
+#include "sim/device_model.h"
+#include "sim/device_types.h"
 
 namespace sim {
 
@@ -50,6 +50,6 @@ private:
 
 // Carries out the action on the firmware: what goes back to the program for
 // this byte, unasked bytes included. Empty for HangUp.
-std::vector<std::uint8_t> Carry(const ByteAction& action, std::uint8_t byte, BoardModel& model);
+std::vector<std::uint8_t> Carry(const ByteAction& action, std::uint8_t byte, DeviceModel& model);
 
 }  // namespace sim

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 
 namespace sim {
 

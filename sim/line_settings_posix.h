@@ -1,5 +1,5 @@
 #pragma once
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 
 namespace sim {
 

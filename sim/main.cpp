@@ -16,7 +16,7 @@
 #include "sim/net_server.h"
 #include "sim/run_headless.h"
 #include "sim/virtual_board.h"
-#include "sim/window/board_display.h"
+#include "sim/window/device_display.h"
 #include "sim/window/run_window.h"
 
 namespace {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     const bool windowed = !args.headless;
     if (windowed) {
         std::string why;
-        if (!sim::OpenBoardDisplay(&why)) {
+        if (!sim::OpenDeviceDisplay(&why)) {
             std::fprintf(stderr, "pelidrome-board: %s\n",
                          TrFormat("{0} for the board window; use --headless to run without it", {why}).c_str());
             return 1;
@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
     if (windowed) {
         std::fflush(stdout);
         sim::WhenDisplayLost([&board] { board->Unregister(); });
-        const int status = sim::RunBoardWindow(*board, *name, start, args.geometry, argv[0]);
+        const int status = sim::RunDeviceWindow(*board, *name, start, args.geometry, argv[0]);
         server.reset();
         board.reset();  // removes the registration
         std::printf("%s\n", Tr("Virtual board stopped"));
         return status == 0 ? 0 : 1;
     }
-    sim::RunHeadless(*board, *name, signalPipe[0], changePipe[0], args.trace, start);
+    sim::RunHeadless(*board, *name, !args.listen, signalPipe[0], changePipe[0], args.trace, start);
     server.reset();
     board.reset();  // removes the registration
     std::printf("%s\n", Tr("Virtual board stopped"));

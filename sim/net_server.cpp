@@ -53,6 +53,10 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+std::string CannotListen(const ListenAddress& a, const char* reason) {
+    return TrFormat("cannot listen on {0}: {1}", {(a.host.empty() ? "" : a.host + ":") + a.port, reason});
+}
+
 std::string Peer(const sockaddr_storage& ss) {
     char host[NI_MAXHOST], serv[NI_MAXSERV];
     if (getnameinfo(reinterpret_cast<const sockaddr*>(&ss), sizeof ss, host, sizeof host, serv, sizeof serv,
@@ -329,7 +333,7 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* list = nullptr;
     if (const int r = getaddrinfo(a.host.empty() ? nullptr : a.host.c_str(), a.port.c_str(), &hints, &list); r != 0) {
-        *error = TrFormat("cannot listen on {0}: {1}", {(a.host.empty() ? "" : a.host + ":") + a.port, gai_strerror(r)});
+        *error = CannotListen(a, gai_strerror(r));
         return nullptr;
     }
     int lastErrno = 0;
@@ -348,7 +352,7 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
     }
     freeaddrinfo(list);
     if (d.listener < 0) {
-        *error = TrFormat("cannot listen on {0}: {1}", {(a.host.empty() ? "" : a.host + ":") + a.port, std::strerror(lastErrno)});
+        *error = CannotListen(a, std::strerror(lastErrno));
         return nullptr;
     }
     sockaddr_storage bound{};

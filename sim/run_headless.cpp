@@ -19,19 +19,19 @@ namespace {
 // Far more than a command needs; a longer line is refused, not buffered.
 constexpr std::size_t kMaxInputLine = 1024;
 
-void PrintLcd(const BoardState& s) {
+void PrintLcd(const DeviceState& s) {
     std::printf("LCD%s: [%s]\n     [%s]\n", s.displayOn ? "" : " (display off)", LcdTextUtf8(s.line1).c_str(),
                 LcdTextUtf8(s.line2).c_str());
 }
 
-void PrintOutputs(const BoardState& s) {
+void PrintOutputs(const DeviceState& s) {
     std::string lit;
     for (int pin = 4; pin <= 7; ++pin)
         if (PinLit(s.outputs, pin)) lit += " PO" + std::to_string(pin);
     std::printf("Outputs 0x%02X: %s\n", s.outputs, lit.empty() ? "none lit" : ("lit" + lit).c_str());
 }
 
-void PrintTemperature(const BoardState& s) {
+void PrintTemperature(const DeviceState& s) {
     std::printf("Temperature %.1f °C (ADC sample %u)\n", s.temperature, s.sample);
 }
 
@@ -74,9 +74,9 @@ void RefuseLongLine() {
 
 }  // namespace
 
-void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int changeFd, bool trace,
-                 std::chrono::steady_clock::time_point start) {
-    BoardState shown = board.State();
+void RunHeadless(VirtualBoard& board, const std::string& name, bool registered, int stopFd, int changeFd,
+                 bool trace, std::chrono::steady_clock::time_point start) {
+    DeviceState shown = board.State();
     PrintLcd(shown);
     PrintOutputs(shown);
     PrintTemperature(shown);
@@ -119,7 +119,7 @@ void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int c
         while (read(changeFd, drain, sizeof drain) > 0) {
         }
         // Taken even untraced, so that they cannot grow.
-        const auto [entries, events] = board.TakeTraceAndLineEvents();
+        const auto [entries, events] = board.TakeTrace();
         if (trace) PrintTrace(entries, start);
         for (const LineEvent& e : events) {
             if (e.kind == LineEvent::Kind::ExclusiveReleased)
@@ -129,9 +129,11 @@ void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int c
                                      {name})
                                 .c_str());
             if (e.kind == LineEvent::Kind::Unplugged)
-                std::printf("%s\n", TrFormat("{0}: the line hung up; {0} is no longer registered", {name}).c_str());
+                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} is no longer registered", {name})
+                                                 : TrFormat("{0}: the line hung up", {name}))
+                                         .c_str());
         }
-        const BoardState now = board.State();
+        const DeviceState now = board.State();
         if (now.line1 != shown.line1 || now.line2 != shown.line2 || now.displayOn != shown.displayOn) PrintLcd(now);
         if (now.outputs != shown.outputs) PrintOutputs(now);
         if (now.temperature != shown.temperature) PrintTemperature(now);

@@ -10,8 +10,9 @@ namespace sim {
 
 // Reports the board's state, then every change, until a byte arrives on
 // stopFd or standard output is gone. changeFd becomes readable when the
-// board changes (its listener writes there).
-void RunHeadless(VirtualBoard& board, const std::string& name, int stopFd, int changeFd, bool trace,
-                 std::chrono::steady_clock::time_point start);
+// board changes (its listener writes there). registered: name is the COMn
+// the board claimed, which a hang-up gives up.
+void RunHeadless(VirtualBoard& board, const std::string& name, bool registered, int stopFd, int changeFd,
+                 bool trace, std::chrono::steady_clock::time_point start);
 
 }  // namespace sim

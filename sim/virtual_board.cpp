@@ -9,21 +9,20 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "board/wire/com_name.h"
-#include "board/wire/port_directory.h"
-#include "board/wire/line_speed.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
 #include "sim/open_watch.h"
 #include "sim/port_registration.h"
+#include "sim/program_opens.h"
 #include "sim/pty_ends.h"
-#include "sim/wire_pacing.h"
+#include "sim/reply_queue.h"
+#include "sim/wire_trace.h"
 #include "res/translation.h"
 
 namespace sim {
@@ -32,25 +31,26 @@ using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
 namespace {
 
-constexpr std::size_t kLineEventLimit = 256;
-
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
 
+timespec* TimeUntil(Clock::time_point deadline, timespec* ts) {
+    if (deadline == Clock::time_point::max()) return nullptr;
+    const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    ts->tv_sec = ns / 1'000'000'000;
+    ts->tv_nsec = ns % 1'000'000'000;
+    return ts;
+}
+
 }  // namespace
 
 struct VirtualBoard::Impl {
-    struct Pending {
-        Clock::time_point due;
-        std::vector<std::uint8_t> bytes;
-        std::size_t done = 0;
-    };
-
     mutable std::mutex m;
-    mutable std::condition_variable cv;
-    BoardModel model;
+    std::condition_variable hungUp;
+    DeviceModel model;
     PtyEnds pty;
     int wake = -1;
     std::thread thread;
@@ -60,24 +60,15 @@ struct VirtualBoard::Impl {
     bool notifyRequested = false;
 
     FaultPlan plan;
-    bool pacing = false;
-    std::chrono::milliseconds replyLatency{0};
-    WirePacing wire;
-
-    std::vector<TraceEntry> trace;
-    std::size_t received = 0;
+    ReplyQueue replies;
+    WireTrace trace;
     Listener listener;
     std::optional<PortRegistration> registration;
-    int registeredAs = 0;            // the n of COMn
-    bool exclusiveCheckDue = false;  // the program's last open closed
+    int registeredAs = 0;  // the n of COMn
 
-    OpenWatch opens;
-    int programOpens = 0;
-    LineStatus line;
-    std::vector<LineEvent> lineEvents;
+    OpenWatch watch;
+    ProgramOpens program;
     std::optional<LineSettings> negotiated;
-
-    std::deque<Pending> out;
 
     void Wake() const {
         const std::uint64_t one = 1;
@@ -85,8 +76,7 @@ struct VirtualBoard::Impl {
     }
 
     void AddLineEvent(LineEvent::Kind kind, Clock::time_point t) {
-        if (lineEvents.size() >= kLineEventLimit) lineEvents.erase(lineEvents.begin());
-        lineEvents.push_back({t, kind});
+        program.AddEvent(kind, t);
         notifyRequested = true;
     }
 
@@ -94,13 +84,11 @@ struct VirtualBoard::Impl {
     bool OpenLine() {
         if (!pty.Open()) return false;
         // Our own open of the slave is done before the watch starts.
-        opens.Watch(pty.slavePath);
-        programOpens = 0;
-        exclusiveCheckDue = false;
-        line = LineStatus{};
+        watch.Watch(pty.slavePath);
+        program.Restart();
         model.Abandon();
         plan.Restart();
-        wire.Restart();
+        replies.Restart();
         return true;
     }
 
@@ -108,100 +96,22 @@ struct VirtualBoard::Impl {
     // give it to someone's terminal.
     void CloseLine() {
         if (pty.master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
-        opens.Stop();
+        watch.Stop();
         pty.Close();
-        out.clear();
-        programOpens = 0;
-        exclusiveCheckDue = false;
-        line.pluggedIn = false;
-        line.programOpen = false;
+        replies.Clear();
+        program.Unplug();
         registration.reset();
-    }
-
-    // Counts the program's opens of the slave. Events are stamped just
-    // before (opens) or just after (closes) the bytes read with them, so
-    // that time order is also the order in which they happened.
-    void OnOpens(const std::vector<OpenWatch::Event>& events, Clock::time_point t, bool closesAfter) {
-        const auto before = t - std::chrono::nanoseconds(1);
-        const auto after = t + std::chrono::nanoseconds(1);
-        for (OpenWatch::Event e : events) {
-            if (e == OpenWatch::Event::Opened) {
-                if (programOpens++ > 0) continue;
-                line.programOpen = line.everOpened = true;
-                line.openedAt = before;
-                AddLineEvent(LineEvent::Kind::ProgramOpened, before);
-            } else if (programOpens > 0 && --programOpens == 0) {
-                const auto at = closesAfter ? after : before;
-                line.programOpen = false;
-                line.closedAt = at;
-                AddLineEvent(LineEvent::Kind::ProgramClosed, at);
-                exclusiveCheckDue = true;
-            }
-        }
-        if (programOpens > 0) exclusiveCheckDue = false;
-        if (exclusiveCheckDue) ReleaseLeftExclusivity();
-    }
-
-    // A program that ended without undoing its TIOCEXCL (UndoLeftExclusivity).
-    void ReleaseLeftExclusivity() {
-        // A queued event may be the next program's open, whose flag this
-        // would be: try again once the queue is read.
-        pollfd queued{opens.Fd(), POLLIN, 0};
-        if (poll(&queued, 1, 0) > 0) return;
-        exclusiveCheckDue = false;
-        if (UndoLeftExclusivity(pty)) AddLineEvent(LineEvent::Kind::ExclusiveReleased, Clock::now());
-    }
-
-    // Queues bytes to go once the byte that arrived at `arrival` and the
-    // reply have crossed the wire, `late` after the board would have answered.
-    void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arrival, std::chrono::milliseconds late) {
-        const auto character = pacing ? CharacterTime(GetLineSpeed(pty.master)) : std::chrono::nanoseconds{};
-        const auto due = wire.Due(arrival, bytes.size(), character, late) + replyLatency;
-        out.push_back({due, std::move(bytes), 0});
     }
 
     // Returns true when the line is to be closed.
     bool OnByte(std::uint8_t b, Clock::time_point t) {
-        const std::size_t index = received++;
-        trace.push_back({t, TraceEntry::Direction::FromProgram, b});
-        cv.notify_all();
-
+        const std::size_t index = trace.ReceivedCount();
+        trace.AddReceived(t, b);
         const ByteAction action = plan.Decide(index);
         if (action.reply == ByteAction::Reply::HangUp) return true;
         std::vector<std::uint8_t> reply = Carry(action, b, model);
-        if (!reply.empty()) Schedule(std::move(reply), t, action.late);
+        if (!reply.empty()) replies.Schedule(std::move(reply), t, action.late, pty.master);
         return false;
-    }
-
-    // Writes what is due; returns the next deadline, or max() when none.
-    Clock::time_point Flush(bool* wantOut, bool* traced) {
-        *wantOut = false;
-        while (!out.empty() && pty.master >= 0) {
-            Pending& p = out.front();
-            if (p.due > Clock::now()) return p.due;
-            const ssize_t w = write(pty.master, p.bytes.data() + p.done, p.bytes.size() - p.done);
-            const auto t = Clock::now();
-            if (w > 0) {
-                for (ssize_t i = 0; i < w; ++i)
-                    trace.push_back(
-                        {t, TraceEntry::Direction::ToProgram, p.bytes[p.done + static_cast<std::size_t>(i)]});
-                p.done += static_cast<std::size_t>(w);
-                *traced = true;
-            }
-            if (p.done == p.bytes.size()) {
-                wire.Sent(p.due, t);
-                out.pop_front();
-                continue;
-            }
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0 && errno != EAGAIN) {
-                out.clear();  // the line is gone
-                break;
-            }
-            *wantOut = true;
-            break;
-        }
-        return Clock::time_point::max();
     }
 
     void Run() {
@@ -213,28 +123,20 @@ struct VirtualBoard::Impl {
             if (hangUpRequested) {
                 CloseLine();
                 hangUpRequested = false;
-                cv.notify_all();
+                hungUp.notify_all();
             }
-            bool wantOut = false;
-            const auto next = Flush(&wantOut, &notifyRequested);
+            const ReplyQueue::Flushed flushed = replies.Flush(pty.master, trace);
+            if (flushed.wrote) notifyRequested = true;
             const bool notify = std::exchange(notifyRequested, false);
             const Listener l = notify ? listener : Listener();
             pollfd fds[3] = {{wake, POLLIN, 0},
-                             {opens.Fd(), POLLIN, 0},
-                             {pty.master, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+                             {watch.Fd(), POLLIN, 0},
+                             {pty.master, static_cast<short>(POLLIN | (flushed.wantOut ? POLLOUT : 0)), 0}};
             const nfds_t nfds = pty.master >= 0 ? 3 : 2;
             lk.unlock();
             if (l) l();
             timespec ts{};
-            timespec* timeout = nullptr;
-            if (next != Clock::time_point::max()) {
-                const auto left = std::max(next - Clock::now(), Clock::duration::zero());
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                ts.tv_sec = ns / 1'000'000'000;
-                ts.tv_nsec = ns % 1'000'000'000;
-                timeout = &ts;
-            }
-            const int r = ppoll(fds, nfds, timeout, nullptr);
+            const int r = ppoll(fds, nfds, TimeUntil(flushed.next, &ts), nullptr);
             if (r > 0 && (fds[0].revents & POLLIN)) {
                 std::uint64_t v;
                 [[maybe_unused]] ssize_t n = read(wake, &v, sizeof v);
@@ -242,13 +144,13 @@ struct VirtualBoard::Impl {
             // Opens first: bytes the program wrote before closing are
             // already waiting on the master when the close is seen.
             std::vector<OpenWatch::Event> openEvents;
-            if (r > 0 && (fds[1].revents & POLLIN)) openEvents = opens.Read();
+            if (r > 0 && (fds[1].revents & POLLIN)) openEvents = watch.Read();
             ssize_t n = 0;
             if (r > 0 && nfds == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
                 n = read(fds[2].fd, buf, sizeof buf);
             const auto t = Clock::now();
             lk.lock();
-            if (pty.master >= 0) OnOpens(openEvents, t, n > 0);
+            if (pty.master >= 0 && program.OnOpens(openEvents, t, n > 0, watch.Fd(), pty)) notifyRequested = true;
             bool any = false;
             for (ssize_t i = 0; i < n && pty.master >= 0; ++i) {
                 any = true;
@@ -265,10 +167,10 @@ std::unique_ptr<VirtualBoard> VirtualBoard::Create(const Options& options) {
     std::unique_ptr<VirtualBoard> board(new VirtualBoard());
     Impl& d = *board->impl_;
     d.model.SetTemperature(options.temperature);
-    d.pacing = options.pacing;
-    d.replyLatency = options.replyLatency;
+    d.replies.SetPacing(options.pacing);
+    d.replies.SetLatency(options.replyLatency);
     if (!d.OpenLine()) return nullptr;
-    d.lineEvents.clear();
+    d.program.ClearEvents();
     d.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d.wake < 0) {
         const int e = errno;
@@ -329,17 +231,17 @@ void VirtualBoard::SetMode(Mode mode) {
 
 std::size_t VirtualBoard::PacedOutsideWindow() const {
     std::lock_guard lk(impl_->m);
-    return impl_->wire.OutsideWindow();
+    return impl_->replies.PacedOutsideWindow();
 }
 
 void VirtualBoard::SetPacing(bool on) {
     std::lock_guard lk(impl_->m);
-    impl_->pacing = on;
+    impl_->replies.SetPacing(on);
 }
 
 void VirtualBoard::SetReplyLatency(std::chrono::milliseconds latency) {
     std::lock_guard lk(impl_->m);
-    impl_->replyLatency = latency;
+    impl_->replies.SetLatency(latency);
 }
 
 void VirtualBoard::SetTemperature(double celsius) {
@@ -353,7 +255,7 @@ void VirtualBoard::SendUnasked(const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
     std::lock_guard lk(impl_->m);
     if (impl_->pty.master < 0) return;
-    impl_->Schedule(bytes, Clock::now(), std::chrono::milliseconds(0));
+    impl_->replies.Schedule(bytes, Clock::now(), std::chrono::milliseconds(0), impl_->pty.master);
     impl_->Wake();
 }
 
@@ -366,7 +268,7 @@ void VirtualBoard::HangUp() {
     }
     impl_->hangUpRequested = true;
     impl_->Wake();
-    impl_->cv.wait(lk, [&] { return !impl_->hangUpRequested; });
+    impl_->hungUp.wait(lk, [&] { return !impl_->hangUpRequested; });
 }
 
 bool VirtualBoard::PlugIn(std::string* error) {
@@ -386,20 +288,10 @@ bool VirtualBoard::PlugIn(std::string* error) {
 
 LineStatus VirtualBoard::Line() const {
     std::lock_guard lk(impl_->m);
-    return impl_->line;
+    return impl_->program.Line();
 }
 
-std::vector<LineEvent> VirtualBoard::TakeLineEvents() {
-    std::lock_guard lk(impl_->m);
-    return std::exchange(impl_->lineEvents, {});
-}
-
-std::pair<std::vector<TraceEntry>, std::vector<LineEvent>> VirtualBoard::TakeTraceAndLineEvents() {
-    std::lock_guard lk(impl_->m);
-    return {std::exchange(impl_->trace, {}), std::exchange(impl_->lineEvents, {})};
-}
-
-BoardState VirtualBoard::State() const {
+DeviceState VirtualBoard::State() const {
     std::lock_guard lk(impl_->m);
     return impl_->model.State();
 }
@@ -418,46 +310,27 @@ void VirtualBoard::SetNegotiatedLine(const std::optional<LineSettings>& settings
 
 std::vector<TraceEntry> VirtualBoard::Trace() const {
     std::lock_guard lk(impl_->m);
-    return impl_->trace;
+    return impl_->trace.Entries();
 }
 
-std::vector<TraceEntry> VirtualBoard::TakeTrace() {
+VirtualBoard::TakenTrace VirtualBoard::TakeTrace() {
     std::lock_guard lk(impl_->m);
-    return std::exchange(impl_->trace, {});
-}
-
-namespace {
-std::vector<std::uint8_t> Direction(const std::vector<TraceEntry>& trace, TraceEntry::Direction d) {
-    std::vector<std::uint8_t> bytes;
-    for (const TraceEntry& e : trace)
-        if (e.direction == d) bytes.push_back(e.byte);
-    return bytes;
-}
-}  // namespace
-
-std::vector<std::uint8_t> VirtualBoard::Received() const {
-    std::lock_guard lk(impl_->m);
-    return Direction(impl_->trace, TraceEntry::Direction::FromProgram);
-}
-
-std::vector<std::uint8_t> VirtualBoard::Sent() const {
-    std::lock_guard lk(impl_->m);
-    return Direction(impl_->trace, TraceEntry::Direction::ToProgram);
+    return {impl_->trace.Take(), impl_->program.TakeEvents()};
 }
 
 void VirtualBoard::ClearTrace() {
     std::lock_guard lk(impl_->m);
-    impl_->trace.clear();
+    impl_->trace.Clear();
 }
 
 std::size_t VirtualBoard::ReceivedCount() const {
     std::lock_guard lk(impl_->m);
-    return impl_->received;
+    return impl_->trace.ReceivedCount();
 }
 
 bool VirtualBoard::WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock lk(impl_->m);
-    return impl_->cv.wait_for(lk, timeout, [&] { return impl_->received >= n; });
+    return impl_->trace.WaitForReceived(lk, n, timeout);
 }
 
 void VirtualBoard::SetListener(Listener listener) {

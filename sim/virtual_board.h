@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
+#include "sim/wire_trace.h"  // BytesOf
 
 namespace sim {
 
@@ -58,27 +58,32 @@ public:
     // again. False, with the reason in *error, when that cannot be done.
     bool PlugIn(std::string* error);
 
-    BoardState State() const;
+    DeviceState State() const;
     LineSettings Settings() const;
     // A network client's line, as it negotiated it, shown by Settings()
     // instead of the pty's (which drops parity); nullopt when it leaves.
     void SetNegotiatedLine(const std::optional<LineSettings>& settings);
     LineStatus Line() const;
-    std::vector<LineEvent> TakeLineEvents();  // oldest first, the oldest dropped past a limit
-    // Both in one step, so that every event fits in among the bytes.
-    std::pair<std::vector<TraceEntry>, std::vector<LineEvent>> TakeTraceAndLineEvents();
+
+    // Every byte each way since the trace was last taken or cleared; the
+    // bytes of one direction are BytesOf(Trace(), direction).
     std::vector<TraceEntry> Trace() const;
-    std::vector<std::uint8_t> Received() const;  // bytes from the program only
-    std::vector<std::uint8_t> Sent() const;      // bytes to the program only
-    void ClearTrace();
-    std::vector<TraceEntry> TakeTrace();  // Trace() and ClearTrace() in one step
-    std::size_t ReceivedCount() const;    // since Create; ClearTrace keeps it
+    struct TakenTrace {
+        std::vector<TraceEntry> entries;
+        std::vector<LineEvent> lineEvents;  // oldest first, the oldest dropped past a limit
+    };
+    // The trace and the line's events since the last take, in one step so
+    // that every event fits in among the bytes; both start afresh.
+    TakenTrace TakeTrace();
+    void ClearTrace();                  // the bytes only
+    std::size_t ReceivedCount() const;  // since Create; taking or clearing keeps it
+    // Blocks until at least n bytes have been received in all, or timeout.
+    bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
+
     // Paced bytes that came too late after our reply for the pacing to make
     // up for this side's delay (WirePacing::OutsideWindow); since the line began.
     std::size_t PacedOutsideWindow() const;
 
-    // Blocks until at least n bytes have been received in all, or timeout.
-    bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
 
     // Called on the board's thread after every change of LCD, outputs,
     // temperature or line, and after each traced byte.

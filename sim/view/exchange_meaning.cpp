@@ -5,7 +5,7 @@
 #include "board/wire/thermistor.h"
 #include "board/wire/wire_contract.h"
 #include "res/translation.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "sim/hd44780.h"
 #include "sim/lcd_charset.h"
 

@@ -11,7 +11,7 @@ std::string LcdCells::Row(int row) const {
     return out;
 }
 
-LcdCells VisibleCells(const BoardState& state) {
+LcdCells VisibleCells(const DeviceState& state) {
     LcdCells cells;
     if (!state.displayOn) return cells;
     const std::string* lines[LcdCells::kRows] = {&state.line1, &state.line2};

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 #include "sim/hd44780.h"
 
 namespace sim {
@@ -21,6 +21,6 @@ struct LcdCells {
     std::string Row(int row) const;  // the row's glyphs joined
 };
 
-LcdCells VisibleCells(const BoardState& state);
+LcdCells VisibleCells(const DeviceState& state);
 
 }  // namespace sim

@@ -134,7 +134,7 @@ void WireLog::FromProgram(std::uint8_t byte, Clock::time_point t) {
     Start(std::move(e), t);
 }
 
-void WireLog::FromBoard(std::uint8_t byte, Clock::time_point t) {
+void WireLog::FromDevice(std::uint8_t byte, Clock::time_point t) {
     const bool awaited = open_ && open_->stage != Stage::OperandNext;
     if (!awaited) {
         // Nothing asked for it: a reply too late for the program, or unasked.
@@ -218,7 +218,7 @@ std::size_t WireLog::Append(const std::vector<TraceEntry>& bytes, const std::vec
         if (b->direction == TraceEntry::Direction::FromProgram)
             FromProgram(b->byte, b->time);
         else
-            FromBoard(b->byte, b->time);
+            FromDevice(b->byte, b->time);
         ++b;
     }
     std::size_t dropped = 0;

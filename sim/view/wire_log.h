@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 
 namespace sim {
 
@@ -58,7 +58,7 @@ private:
     };
 
     void FromProgram(std::uint8_t byte, Clock::time_point t);
-    void FromBoard(std::uint8_t byte, Clock::time_point t);
+    void FromDevice(std::uint8_t byte, Clock::time_point t);
     void OnLineEvent(const LineEvent& event);
     void Start(Exchange exchange, Clock::time_point t);
     void Show(const Exchange& e, const std::string& meaning);

@@ -52,7 +52,7 @@ LcdPanel::LcdPanel(wxWindow* parent) : blinkTimer_(this) {
     Bind(wxEVT_TIMER, &LcdPanel::OnBlink, this);
 }
 
-void LcdPanel::SetState(const BoardState& state) {
+void LcdPanel::SetState(const DeviceState& state) {
     LcdCells cells = VisibleCells(state);
     if (cells.blink && !blinkTimer_.IsRunning()) blinkTimer_.Start(410);  // the module's blink period
     if (!cells.blink) blinkTimer_.Stop();

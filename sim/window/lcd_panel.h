@@ -12,7 +12,7 @@ class LcdPanel : public wxWindow {
 public:
     explicit LcdPanel(wxWindow* parent);
 
-    void SetState(const BoardState& state);
+    void SetState(const DeviceState& state);
     const LcdCells& Cells() const { return cells_; }
 
 private:

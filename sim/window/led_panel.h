@@ -4,7 +4,7 @@
 
 #include <wx/window.h>
 
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
-#include "sim/window/board_frame.h"
+#include "sim/window/device_frame.h"
 #include "sim/window/window_placement.h"
 
 namespace sim {
@@ -20,16 +20,16 @@ void OnStopSignal(int) {
         wxTheApp->ExitMainLoop();
 }
 
-class BoardWindowApp : public wxApp {
+class DeviceWindowApp : public wxApp {
 public:
-    BoardWindowApp(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+    DeviceWindowApp(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
                    const std::optional<WindowGeometry>& geometry)
         : board_(board), portName_(portName), start_(start), geometry_(geometry) {}
 
     // Not wxApp::OnInit: the command line is ours, not wx's.
     bool OnInit() override {
         SetAppName("pelidrome-board");
-        auto* frame = new BoardFrame(board_, portName_, start_);
+        auto* frame = new DeviceFrame(board_, portName_, start_);
         SetTopWindow(frame);
         ShowPlaced(*frame, geometry_);
         SetSignalHandler(SIGINT, OnStopSignal);
@@ -47,12 +47,12 @@ private:
 
 }  // namespace
 
-int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+int RunDeviceWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
                    const std::optional<WindowGeometry>& geometry, const char* argv0) {
     // A failed start (no display) is reported on stderr: the toolkit's own
     // error box would need the display it lacks, and abort.
     wxLog::SetActiveTarget(new wxLogStderr);
-    wxApp::SetInstance(new BoardWindowApp(board, portName, start, geometry));
+    wxApp::SetInstance(new DeviceWindowApp(board, portName, start, geometry));
     int argc = 1;
     char* argv[] = {const_cast<char*>(argv0), nullptr};
     const int status = wxEntry(argc, argv);

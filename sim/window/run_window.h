@@ -12,7 +12,7 @@ namespace sim {
 
 // Shows the window until it is closed or SIGINT/SIGTERM arrives; returns the
 // exit status (non-zero when no display could be opened).
-int RunBoardWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+int RunDeviceWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
                    const std::optional<WindowGeometry>& geometry, const char* argv0);
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -42,7 +43,7 @@ TEST(Connect, WritesTheGreetingThenTheOutputByte) {
     RunModal(*rig.dialog, [&] {
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
-        EXPECT_EQ(rig.board->Received(), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
         EXPECT_EQ(rig.board->State().line1, res::kGreetingLine1);
         EXPECT_EQ(rig.board->State().line2, res::kGreetingLine2);
         EXPECT_EQ(rig.board->Settings().baud, 38400u);
@@ -85,7 +86,7 @@ TEST(Connect, SendsTheBoxTextAsCodePage932Lines) {
             rig.SetLcdText(wxString::FromUTF8(c.text));
             Click(rig.Get<wxButton>(IDC_CONNECT));
             EXPECT_TRUE(rig.Connected());
-            EXPECT_EQ(rig.board->Received(), Concat(LcdWire(c.line1, c.line2), {0xDD, 0xF0}));
+            EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), Concat(LcdWire(c.line1, c.line2), {0xDD, 0xF0}));
         });
         EXPECT_TRUE(catcher.messages.empty());
     }
@@ -105,7 +106,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         ExpectWarning(catcher.messages[0], kCommError);
         EXPECT_TRUE(openDuringBox);
         EXPECT_TRUE(rig.Disconnected());
-        EXPECT_EQ(rig.board->Received(), Bytes{0xD5});
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), Bytes{0xD5});
 
         // The port is free again, and the next Connect starts afresh.
         EXPECT_TRUE(BoardPort(rig.board->SlavePath(), 38400).IsOpen());
@@ -113,7 +114,7 @@ TEST(Connect, SilentBoardGivesCommunicationErrorAndClosesThePortAfterTheBox) {
         rig.board->ClearTrace();
         Click(rig.Get<wxButton>(IDC_CONNECT));
         EXPECT_TRUE(rig.Connected());
-        EXPECT_EQ(rig.board->Received(), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), Concat(LcdWire(res::kGreetingLine1, res::kGreetingLine2), {0xDD, 0xF0}));
     });
     EXPECT_EQ(catcher.messages.size(), 1u);
 }
@@ -157,17 +158,17 @@ TEST(CheckBoxes, SendOnlyWhileConnectedAndConnectSendsAllFour) {
         EXPECT_TRUE(rig.Get<wxCheckBox>(IDC_PO5)->IsChecked());
 
         Click(rig.Get<wxButton>(IDC_CONNECT));
-        Bytes received = rig.board->Received();
+        Bytes received = testsupport::ReceivedBytes(*rig.board);
         ASSERT_GE(received.size(), 2u);
         EXPECT_EQ(Bytes(received.end() - 2, received.end()), (Bytes{0xDD, 0xD0}));
 
         rig.board->ClearTrace();
         Click(rig.Get<wxCheckBox>(IDC_PO4));
-        EXPECT_EQ(rig.board->Received(), (Bytes{0xDD, 0xC0}));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), (Bytes{0xDD, 0xC0}));
         rig.board->ClearTrace();
         Click(rig.Get<wxCheckBox>(IDC_PO5));
         Click(rig.Get<wxCheckBox>(IDC_PO7));
-        EXPECT_EQ(rig.board->Received(), (Bytes{0xDD, 0xE0, 0xDD, 0x60}));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), (Bytes{0xDD, 0xE0, 0xDD, 0x60}));
         EXPECT_EQ(rig.board->State().outputs, 0x60);
     });
     EXPECT_TRUE(catcher.messages.empty());
@@ -193,7 +194,7 @@ TEST(Apply, SendsTheCurrentTextAndAFailureKeepsThePortOpen) {
         rig.board->ClearTrace();
         rig.SetLcdText("ok\nnew");
         Click(rig.Get<wxButton>(IDC_APPLY));
-        EXPECT_EQ(rig.board->Received(), LcdWire("ok", "new"));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), LcdWire("ok", "new"));
         EXPECT_EQ(rig.board->State().line2.substr(0, 3), "new");
     });
     EXPECT_EQ(catcher.messages.size(), 1u);

@@ -23,6 +23,7 @@
 #include "tests/app/close_counter.h"
 #include "tests/support/gui_test_support.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 using namespace std::chrono_literals;
 
@@ -279,7 +280,7 @@ TEST(AboutBox, OpensFromTheAboutCommandWhileThePollCarriesOn) {
         version = about.GetChildren()[1]->GetLabel();
         rig.board->ClearTrace();
         PumpFor(2300ms);
-        pollsDuringAbout = CountByte(rig.board->Received(), 0xD3);
+        pollsDuringAbout = CountByte(testsupport::ReceivedBytes(*rig.board), 0xD3);
         TypeKey(about.FindWindow(IDOK), WXK_ESCAPE, [&] { return !about.IsModal(); });
     };
     RunModal(*rig.dialog, [&] {

@@ -7,9 +7,10 @@
 #include <wx/button.h>
 
 #include "res/resource_ids.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
+#include "tests/support/board_bytes.h"
 
 using namespace std::chrono_literals;
 
@@ -28,7 +29,7 @@ TEST(Timer, FillsTheTemperatureOnlyWhileConnectedAndClearsItAfterAFailedRead) {
         rig.board->ClearTrace();
         ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
         EXPECT_EQ(rig.Temperature(), expected);
-        EXPECT_EQ(rig.board->Received(), (std::vector<std::uint8_t>{0xD3, 0x00}));
+        EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), (std::vector<std::uint8_t>{0xD3, 0x00}));
 
         rig.board->SetMode(sim::Mode::Silent);
         EXPECT_TRUE(PumpUntil([&] { return rig.Temperature().empty(); }, 6s));
@@ -44,8 +45,8 @@ TEST(Timer, TicksDueWhileBlockedAreNotQueuedTwice) {
         rig.board->ClearTrace();
         std::this_thread::sleep_for(3500ms);  // as a long exchange blocks the window
         PumpFor(600ms);
-        EXPECT_LE(CountByte(rig.board->Received(), 0xD3), 1u);
+        EXPECT_LE(CountByte(testsupport::ReceivedBytes(*rig.board), 0xD3), 1u);
         // The poll carries on afterwards.
-        EXPECT_TRUE(PumpUntil([&] { return CountByte(rig.board->Received(), 0xD3) >= 2; }, 3s));
+        EXPECT_TRUE(PumpUntil([&] { return CountByte(testsupport::ReceivedBytes(*rig.board), 0xD3) >= 2; }, 3s));
     });
 }

@@ -14,6 +14,7 @@
 #include "board/board_link.h"
 #include "board/wire/telnet.h"
 #include "sim/virtual_board.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/served_board.h"
 #include "tests/support/time_helpers.h"
 
@@ -112,7 +113,7 @@ TEST_P(NetLineTest, EveryByteValuePassesBothWays) {
         ASSERT_EQ(Exchange(*line, static_cast<std::uint8_t>(v)), ACK_ACCEPTED) << v;
         expected.insert(expected.end(), {CMD_LCD_CHAR, static_cast<std::uint8_t>(v)});
     }
-    EXPECT_EQ(board_->Received(), expected);
+    EXPECT_EQ(testsupport::ReceivedBytes(*board_), expected);
 
     Bytes all(256);
     std::iota(all.begin(), all.end(), 0);
@@ -200,8 +201,8 @@ TEST_P(NetLinePurgeTest, LateReplyDropsWhatIsOnItsWay) {
     EXPECT_EQ(Exchange(*line, 0x41), -2);  // no reply within the time-out
     // The late reply, and more, on their way.
     const auto sent = [&](std::size_t n) {
-        WaitFor([&] { return board_->Sent().size() >= n; }, 2s, 1ms);
-        return board_->Sent().size();
+        WaitFor([&] { return testsupport::SentBytes(*board_).size() >= n; }, 2s, 1ms);
+        return testsupport::SentBytes(*board_).size();
     };
     ASSERT_EQ(sent(2), 2u);
     board_->SendUnasked({ACK_REJECTED, ACK_REPEAT, 0x55});

@@ -14,6 +14,7 @@
 #include "res/string_table.h"
 #include "tests/support/lcd_wire.h"
 #include "tests/support/time_helpers.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     Bytes Received(std::size_t atLeast) {
         board_->WaitForReceived(atLeast, 500ms);
         std::this_thread::sleep_for(50ms);
-        return board_->Received();
+        return testsupport::ReceivedBytes(*board_);
     }
 
     std::unique_ptr<sim::VirtualBoard> board_;
@@ -49,8 +50,8 @@ TEST_F(ProtocolTest, GreetingGoesOutAsAcknowledgedBytes) {
     const Bytes wire = LcdWire(kGreeting1, kGreeting2);
     EXPECT_EQ(wire.size(), 69u);
     EXPECT_EQ(Received(wire.size()), wire);
-    EXPECT_EQ(board_->Sent(), Bytes(wire.size(), ACK_ACCEPTED));
-    const sim::BoardState state = board_->State();
+    EXPECT_EQ(testsupport::SentBytes(*board_), Bytes(wire.size(), ACK_ACCEPTED));
+    const sim::DeviceState state = board_->State();
     EXPECT_EQ(state.line1, kGreeting1);
     EXPECT_EQ(state.line2, kGreeting2);
 }
@@ -183,7 +184,7 @@ TEST_F(ProtocolTest, AdcSampleIsLowByteFirst) {
     ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_OK);
     EXPECT_EQ(sample, 32768u);
     EXPECT_EQ(Received(2), (Bytes{0xD3, 0x00}));
-    EXPECT_EQ(board_->Sent(), (Bytes{0xFA, 0xFA, 0x00, 0x80}));
+    EXPECT_EQ(testsupport::SentBytes(*board_), (Bytes{0xFA, 0xFA, 0x00, 0x80}));
 }
 
 TEST_F(ProtocolTest, ShortAdcAnswerLeavesTheSampleAlone) {

@@ -5,6 +5,7 @@
 #include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 namespace clitest {
 namespace {
@@ -29,7 +30,7 @@ TEST_P(Commands, PutTheirSequenceOnTheWire) {
     const Outcome o = Run(c.args, c.input);
     ASSERT_TRUE(o.exited) << o.err;
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), c.wire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), c.wire);
     EXPECT_EQ(o.out, c.out);
     if (c.errHas.empty())
         EXPECT_EQ(o.err, "");
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BoardFixture, LcdShowsTheTextOnTheBoard) {
     const Outcome o = Run({"lcd", "Hello", "World"});
     ASSERT_EQ(o.code, 0) << o.err;
-    const sim::BoardState s = Board().State();
+    const sim::DeviceState s = Board().State();
     EXPECT_EQ(s.line1, "Hello" + std::string(11, ' '));
     EXPECT_EQ(s.line2, "World" + std::string(11, ' '));
     EXPECT_TRUE(s.displayOn && s.cursorOn);
@@ -144,7 +145,7 @@ TEST_F(BoardFixture, ComNameFindsTheRegisteredBoard) {
     const Outcome o = RunCli({"--port", "COM3", "temp"});
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out, "25.0\n");
-    EXPECT_EQ(Board().Received(), kAdcWire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), kAdcWire);
 }
 
 TEST_F(BoardFixture, DefaultPortIsCom1) {
@@ -152,7 +153,7 @@ TEST_F(BoardFixture, DefaultPortIsCom1) {
     ASSERT_EQ(Board().Register(1, &error), std::optional<std::string>("COM1")) << error;
     const Outcome o = RunCli({"outputs", "PO6"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), (Bytes{CMD_WRITE_PORT, 0xB0}));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), (Bytes{CMD_WRITE_PORT, 0xB0}));
 }
 
 TEST_F(BoardFixture, PortThatCannotBeOpenedExitsWithTwo) {
@@ -167,7 +168,7 @@ TEST_F(BoardFixture, PortThatCannotBeOpenedExitsWithTwo) {
     const Outcome busy = Run({"temp"});
     EXPECT_EQ(busy.code, 2);
     EXPECT_NE(busy.err.find("busy"), std::string::npos) << busy.err;
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 }  // namespace

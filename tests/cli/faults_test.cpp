@@ -1,6 +1,7 @@
 // The board's failure kinds, each mapped to its exit status, and where on the
 // wire the command stops.
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 
 namespace clitest {
 namespace {
@@ -26,7 +27,7 @@ TEST_P(Faults, EndWithTheirExitStatus) {
     const Outcome o = Run(c.args);
     ASSERT_TRUE(o.exited) << o.err;
     EXPECT_EQ(o.code, c.code) << o.err;
-    EXPECT_EQ(Board().Received(), c.wire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), c.wire);
     EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
 }
@@ -78,7 +79,7 @@ TEST_F(BoardFixture, RepeatAskedOnceIsSentAgainAndSucceeds) {
     Board().AddFault(sim::Fault::Repeat(0, 1));
     const Outcome o = Run({"lcd", "ab"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), WithFirstSentTwice(LcdWire("ab", "")));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), WithFirstSentTwice(LcdWire("ab", "")));
     EXPECT_EQ(o.err, "");
 }
 

@@ -8,6 +8,7 @@
 
 #include "sim/net_server.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
 #include "tests/support/ser2net_server.h"
 #include "tests/support/temp_config_dir.h"
@@ -37,7 +38,7 @@ protected:
 TEST_F(NetPorts, AUrlIsAPort) {
     const Outcome o = RunCli({"--port", server_->Url(), "lcd", "AB", "C"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), LcdWire("AB", "C"));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), LcdWire("AB", "C"));
 }
 
 TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
@@ -48,7 +49,7 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
 
     o = RunCli({"--port", "COM12", "temp"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(Board().Received(), kAdcWire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), kAdcWire);
 
     o = RunCli({"ports"});
     EXPECT_EQ(o.code, 0) << o.err;

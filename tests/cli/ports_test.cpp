@@ -7,6 +7,7 @@
 
 #include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 
 namespace clitest {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(Ports, UserWithoutAccessIsToldTheCauseAndTheFix) {
     EXPECT_EQ(temp.code, 2);
     EXPECT_TRUE(Has(temp.err, "Permission denied")) << temp.err;
     EXPECT_TRUE(Has(temp.err, fix)) << temp.err;
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 TEST_F(Ports, FreePortIsOpenedWithoutTouchingItsSettings) {
@@ -50,7 +51,7 @@ TEST_F(Ports, FreePortIsOpenedWithoutTouchingItsSettings) {
     EXPECT_EQ(after.raw, before.raw);
     EXPECT_EQ(after.baud, before.baud);
     EXPECT_EQ(after.xonXoffOut, before.xonXoffOut);
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 TEST_F(Ports, BusyPortNamesItsHolder) {

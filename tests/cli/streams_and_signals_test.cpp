@@ -11,6 +11,7 @@
 
 #include "board/board_port.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
 
 namespace clitest {
@@ -38,7 +39,7 @@ TEST_P(StopBetweenCommandAndOperand, FinishesThePairAndTheNextCommandIsUnderstoo
     const Outcome o = cli.Wait(milliseconds(5000));
     EXPECT_FALSE(o.exited) << "ends as the signal would, exit " << o.code << " " << o.err;
     EXPECT_EQ(o.signal, c.signo);
-    EXPECT_EQ(Board().Received(), c.wire);
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), c.wire);
 
     Board().ClearFaults();
     const Outcome next = Run({"temp"});
@@ -74,7 +75,7 @@ TEST_F(BoardFixture, LcdFromEndlessInputTakesTwoLinesAndGoes) {
     const int status = yes.Wait(milliseconds(10000));
     ASSERT_NE(status, -1) << "still reading standard input";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << yes.Stderr();
-    EXPECT_EQ(Board().Received(), LcdWire("y", "y"));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), LcdWire("y", "y"));
     EXPECT_NE(yes.Stderr().find("input after the second line"), std::string::npos) << yes.Stderr();
 }
 
@@ -88,7 +89,7 @@ TEST_F(BoardFixture, LcdReadsItsInputBeforeTakingThePort) {
     cli.CloseInput();
     const int status = cli.Wait(milliseconds(10000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << cli.Stderr();
-    EXPECT_EQ(Board().Received(), LcdWire("first", "second"));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), LcdWire("first", "second"));
 }
 
 struct OutputCase {
@@ -109,7 +110,7 @@ TEST_P(UnwritableOutput, EndsTheCommandWithStatusSix) {
     EXPECT_NE(o.err.find(std::string("pelidromectl: cannot write standard output: ") + c.cause), std::string::npos)
         << o.err;
     // Nothing went to the port as if it were the output.
-    EXPECT_LE(Board().Received().size(), kAdcWire.size());
+    EXPECT_LE(testsupport::ReceivedBytes(Board()).size(), kAdcWire.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, UnwritableOutput,

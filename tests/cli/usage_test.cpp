@@ -2,6 +2,7 @@
 // on every level.
 #include "res/line_speeds.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 
 namespace clitest {
 namespace {
@@ -24,7 +25,7 @@ TEST_P(Usage, IsExitOneWithNothingSent) {
     EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Try 'pelidromectl --help'"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +73,7 @@ TEST_P(Help, IsPrintedWithTheExitCodesAndTouchesNoPort) {
     EXPECT_EQ(o.out.rfind("Usage: pelidromectl", 0), 0u) << o.out;
     EXPECT_NE(o.out.find(c.outHas), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("5  I/O error"), std::string::npos) << o.out;
-    EXPECT_TRUE(Board().Received().empty());
+    EXPECT_TRUE(testsupport::ReceivedBytes(Board()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

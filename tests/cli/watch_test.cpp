@@ -6,8 +6,9 @@
 #include <regex>
 #include <sstream>
 
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/cli/board_fixture.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
 #include "tests/support/time_helpers.h"
 
@@ -60,7 +61,7 @@ TEST_F(BoardFixture, WatchCsvParsesBackToTheBoardsReadings) {
     // ISO 8601 with a fixed offset sorts as text; the interval lies between.
     EXPECT_LT(rows[0].time, rows[1].time);
     EXPECT_LT(rows[1].time, rows[2].time);
-    EXPECT_EQ(Board().Received(), Repeat(kAdcWire, 3));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), Repeat(kAdcWire, 3));
     EXPECT_GE(o.took, milliseconds(400));
 }
 
@@ -141,7 +142,7 @@ TEST_F(BoardFixture, WatchReconnectsOnceTheLineIsBack) {
     EXPECT_NE(o.err.find("I/O error"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("open again, reading on"), std::string::npos) << o.err;
     // The new line saw whole readings only.
-    const Bytes received = Board().Received();
+    const Bytes received = testsupport::ReceivedBytes(Board());
     EXPECT_EQ(received, Repeat(kAdcWire, static_cast<int>(received.size() / kAdcWire.size())));
 }
 
@@ -159,7 +160,7 @@ TEST_F(BoardFixture, CtrlCEndsWatchWithTheFileComplete) {
     ASSERT_GE(rows.size(), 3u) << text;
     for (const auto& row : rows) EXPECT_EQ(row.celsius, "25.0") << text;
     // Every reading begun was finished and written.
-    EXPECT_EQ(Board().Received(), Repeat(kAdcWire, static_cast<int>(rows.size())));
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), Repeat(kAdcWire, static_cast<int>(rows.size())));
 }
 
 TEST_F(BoardFixture, CtrlCDuringASilentReadingStillEndsCleanly) {

@@ -18,6 +18,7 @@
 #include "tests/app/close_counter.h"
 #include "tests/support/gui_test_support.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr std::string_view kGreeting2 = res::kGreetingLine2;
 constexpr char kApplyText[] = "Apply text\nsecond line";
 
 // The first 40 display positions of each LCD line start with the text.
-void ExpectLcdShows(const sim::BoardState& state, std::string_view line1, std::string_view line2) {
+void ExpectLcdShows(const sim::DeviceState& state, std::string_view line1, std::string_view line2) {
     EXPECT_EQ(state.ddram.substr(0x00, line1.size()), line1);
     EXPECT_EQ(state.ddram.substr(0x40, line2.size()), line2);
 }
@@ -285,7 +286,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 rig.board->ClearTrace();
                 ResetCloseCounts();
                 Click(rig.Get<wxButton>(IDC_CONNECT));
-                EXPECT_EQ(rig.board->Received(), [] {
+                EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), [] {
                     Bytes wire = LcdWire(kGreeting1, kGreeting2);
                     wire.insert(wire.end(), {0xDD, 0xF0});
                     return wire;
@@ -321,7 +322,7 @@ TEST_P(DialogFault, TellsTheUserOnlyWhatTheProgramSaysAndClosesThePortOnce) {
                 rig.board->ClearFaults();
                 rig.board->ClearTrace();
                 Click(rig.Get<wxButton>(IDC_APPLY));
-                EXPECT_EQ(rig.board->Received(), LcdWire("Apply text", "second line"));
+                EXPECT_EQ(testsupport::ReceivedBytes(*rig.board), LcdWire("Apply text", "second line"));
                 ExpectLcdShows(rig.board->State(), "Apply text", "second line");
                 break;
             case Phase::Tick:

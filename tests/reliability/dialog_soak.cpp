@@ -30,7 +30,7 @@
 #include <wx/textctrl.h>
 
 #include "res/resource_ids.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/close_counter.h"
 #include "tests/support/gui_test_support.h"
@@ -81,7 +81,7 @@ class Oracle {
 public:
     void SetTemperature(double celsius) { model_.SetTemperature(celsius); }
     void Feed(std::uint8_t byte) { FeedModel(byte); }  // an exchange nobody scripted
-    const sim::BoardModel& Model() const { return model_; }
+    const sim::DeviceModel& Model() const { return model_; }
     bool BoardIdle() const { return !awaitingOperand_; }
 
     void Start(std::optional<sim::Fault> fault) {
@@ -169,7 +169,7 @@ private:
         awaitingOperand_ = false;
     }
 
-    sim::BoardModel model_;
+    sim::DeviceModel model_;
     bool awaitingOperand_ = false;
     std::optional<sim::Fault> fault_;
     std::size_t index_ = 0;
@@ -374,7 +374,7 @@ private:
         faultsHit_ += oracle_.HitFault();
         failedExchanges_ += !ok;
         Bytes received;
-        for (const sim::TraceEntry& e : board().TakeTrace())
+        for (const sim::TraceEntry& e : board().TakeTrace().entries)
             if (e.direction == sim::TraceEntry::Direction::FromProgram) received.push_back(e.byte);
         received_ += received.size();
         if (received != oracle_.Received())
@@ -399,8 +399,8 @@ private:
     }
 
     void CheckBoardMatchesOracle(const char* what) {
-        const sim::BoardState real = board().State();
-        const sim::BoardState shadow = oracle_.Model().State();
+        const sim::DeviceState real = board().State();
+        const sim::DeviceState shadow = oracle_.Model().State();
         if (real.ddram != shadow.ddram || real.addressCounter != shadow.addressCounter ||
             real.outputs != shadow.outputs || real.displayOn != shadow.displayOn)
             Fail(std::string(what) + ": the board's state differs from the firmware's");
@@ -455,7 +455,7 @@ private:
             "apply", LcdWire(bytes1, bytes2).size(), [&] { Handlers::Apply(dialog()); },
             [&] { return oracle_.Lcd(bytes1, bytes2); }, true);
         if (ok && idle && !oracle_.HitFault()) {
-            const sim::BoardState state = board().State();
+            const sim::DeviceState state = board().State();
             if (state.ddram.substr(0x00, LCD_LINE_MAX) != Padded(bytes1) ||
                 state.ddram.substr(0x40, LCD_LINE_MAX) != Padded(bytes2))
                 Fail("apply: the LCD does not show the box text");
@@ -535,7 +535,7 @@ private:
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (loop && loop->Pending()) loop->Dispatch();
         wxTheApp->ProcessIdle();
-        for (const sim::TraceEntry& e : board().TakeTrace())
+        for (const sim::TraceEntry& e : board().TakeTrace().entries)
             if (e.direction == sim::TraceEntry::Direction::FromProgram) oracle_.Feed(e.byte);
         CheckMessages("pump", 0);
     }

@@ -13,6 +13,7 @@
 #include "board/board_port.h"
 #include "sim/virtual_board.h"
 #include "res/string_table.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/lcd_wire.h"
 #include "tests/support/served_board.h"
 #include "tests/support/time_helpers.h"
@@ -201,7 +202,7 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         const Bytes expected = ExpectedWire(c, at);
         // Whatever the program sent after a failure would be on the line by now.
         if (c.code != BOARD_OK) std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(board->Received(), expected);
+        EXPECT_EQ(testsupport::ReceivedBytes(*board), expected);
         if (c.op == Op::Adc) {
             if (c.code == BOARD_OK) {
                 EXPECT_EQ(sample, board->State().sample);
@@ -213,8 +214,8 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
         // A late reply must have landed before the next operation, so that
         // it is stale input there and not still on its way.
         if (fault.kind == Kind::LateReply && c.code != BOARD_OK) {
-            WaitFor([&] { return board->Sent().size() >= at + 1; }, 2s, 5ms);
-            ASSERT_GE(board->Sent().size(), at + 1) << "the late reply never came";
+            WaitFor([&] { return testsupport::SentBytes(*board).size() >= at + 1; }, 2s, 5ms);
+            ASSERT_GE(testsupport::SentBytes(*board).size(), at + 1) << "the late reply never came";
             // Written to the pty is not yet readable on the far side.
             std::this_thread::sleep_for(50ms);
         }
@@ -233,7 +234,7 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
             // The line is gone for good: an I/O error at once, nothing sent.
             EXPECT_EQ(next, AsOpResult(c.op, BOARD_IO_ERROR));
             EXPECT_LT(Clock::now() - again, 1s);
-            EXPECT_TRUE(board->Received().empty());
+            EXPECT_TRUE(testsupport::ReceivedBytes(*board).empty());
         } else {
             EXPECT_EQ(next, AsOpResult(c.op, BOARD_OK));
             EXPECT_LT(Clock::now() - again, 1s);
@@ -246,7 +247,7 @@ TEST_P(FaultMatrix, StopsWhereTheProtocolSaysAndTheNextOperationIsClean) {
             EXPECT_EQ(probe, board->State().sample);
             Bytes wire = Wire(c.op);
             wire.insert(wire.end(), {0xD3, 0x00});
-            EXPECT_EQ(board->Received(), wire);
+            EXPECT_EQ(testsupport::ReceivedBytes(*board), wire);
         }
         if (HasFailure()) break;  // one position's report is enough
     }

@@ -310,6 +310,19 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         EXPECT_TRUE(board.WaitForOutput("COM7: the line hung up", milliseconds(3000))) << board.Stdout();
         EXPECT_EQ(board.Wait(milliseconds(100)), -1) << "the board stopped";
     }
+    {
+        SCOPED_TRACE("hang-up of a board served over the network, which registered no COMn");
+        BoardProcess board({"--headless", "--listen", "127.0.0.1:0", "--fault", "hangup@0"});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on rfc2217://127.0.0.1:", milliseconds(3000))) << board.Stderr();
+        const std::string out = board.Stdout();
+        const std::size_t at = out.find("rfc2217://");
+        const std::string url = out.substr(at, out.find(' ', at) - at);
+        BoardPort port(url, 38400);
+        ASSERT_TRUE(port.IsOpen()) << url;
+        EXPECT_NE(SendByte(port.Handle(), 0xD5), BOARD_OK);
+        EXPECT_TRUE(board.WaitForOutput(url + ": the line hung up", milliseconds(3000))) << board.Stdout();
+        EXPECT_EQ(board.Stdout().find("no longer registered"), std::string::npos) << board.Stdout();
+    }
 }
 
 TEST(BoardCli, RemovesItsRegistrationWhenItsDisplayGoesAway) {

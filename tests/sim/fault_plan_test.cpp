@@ -31,7 +31,7 @@ std::string Describe(const sim::ByteAction& action, const std::vector<std::uint8
 
 // Feeds the bytes in order, each counted as the next index; the replies
 // joined by " | ".
-std::string Answers(sim::FaultPlan& plan, sim::BoardModel& model, const std::vector<std::uint8_t>& bytes,
+std::string Answers(sim::FaultPlan& plan, sim::DeviceModel& model, const std::vector<std::uint8_t>& bytes,
                     std::size_t first = 0) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -136,7 +136,7 @@ TEST(FaultPlan, AnswersEachByteAsTheFaultsAndTheModeSay) {
         sim::FaultPlan plan;
         for (const Fault& f : c.faults) plan.Add(f);
         plan.SetMode(c.mode);
-        sim::BoardModel model(25.0);
+        sim::DeviceModel model(25.0);
         EXPECT_EQ(Answers(plan, model, c.bytes), c.replies);
     }
 }
@@ -144,14 +144,14 @@ TEST(FaultPlan, AnswersEachByteAsTheFaultsAndTheModeSay) {
 TEST(FaultPlan, RepeatedBytesAreExecutedOnce) {
     sim::FaultPlan plan;
     plan.Add(Fault::Repeat(1, 2));
-    sim::BoardModel model;
+    sim::DeviceModel model;
     Answers(plan, model, {0xD9, 0x41, 0x41, 0x41, 0xD9, 0x42});
     EXPECT_EQ(model.State().line1.substr(0, 3), "AB ");
 }
 
 TEST(FaultPlan, ClearEndsASilenceAndANewModeOrLineForgetsAnAskedRepeat) {
     sim::FaultPlan plan;
-    sim::BoardModel model;
+    sim::DeviceModel model;
     plan.Add(Fault::At(Kind::Silence, 0));
     EXPECT_EQ(Answers(plan, model, {0xD5, 0xD5}), "- | -");
     plan.Clear();

@@ -77,7 +77,7 @@ int OpenAndCloseAsNobody(const std::string& path) {
 }
 
 bool HasEvent(sim::VirtualBoard& board, Kind kind, std::vector<sim::LineEvent>& seen) {
-    for (const auto& e : board.TakeLineEvents()) seen.push_back(e);
+    for (const auto& e : board.TakeTrace().lineEvents) seen.push_back(e);
     for (const auto& e : seen)
         if (e.kind == kind) return true;
     return false;

@@ -52,13 +52,12 @@ TEST(LineStatus, FollowsTheProgramsOpensUntilTheLastClose) {
     EXPECT_TRUE(status.everOpened);
     EXPECT_LT(status.openedAt, status.closedAt);
 
-    const auto events = board->TakeLineEvents();
+    const auto [trace, events] = board->TakeTrace();
     ASSERT_EQ(Kinds(events), (std::vector<Kind>{Kind::ProgramOpened, Kind::ProgramClosed}));
-    const auto trace = board->Trace();
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_LT(events[0].time, trace[0].time);
     EXPECT_GT(events[1].time, trace[2].time) << "the last byte came after the close";
-    EXPECT_EQ(board->Received(), (Bytes{0xD5, 0xD5}));
+    EXPECT_EQ(sim::BytesOf(trace, sim::TraceEntry::Direction::FromProgram), (Bytes{0xD5, 0xD5}));
 }
 
 TEST(LineStatus, ReopeningStartsANewSession) {
@@ -70,7 +69,7 @@ TEST(LineStatus, ReopeningStartsANewSession) {
         side.Close();
         ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }));
     }
-    EXPECT_EQ(Kinds(board->TakeLineEvents()),
+    EXPECT_EQ(Kinds(board->TakeTrace().lineEvents),
               (std::vector<Kind>{Kind::ProgramOpened, Kind::ProgramClosed, Kind::ProgramOpened, Kind::ProgramClosed,
                                  Kind::ProgramOpened, Kind::ProgramClosed}));
 }
@@ -110,7 +109,7 @@ TEST(LineStatus, PlugInServesTheSameComPortAgain) {
     EXPECT_EQ(board->State().line1.substr(0, 4), "kept") << "the board forgot its display";
     EXPECT_EQ(board->State().outputs, 0x70);
 
-    const auto kinds = Kinds(board->TakeLineEvents());
+    const auto kinds = Kinds(board->TakeTrace().lineEvents);
     const std::vector<Kind> expected{Kind::ProgramOpened, Kind::Unplugged, Kind::PluggedIn, Kind::ProgramOpened};
     ASSERT_GE(kinds.size(), expected.size());
     EXPECT_EQ(std::vector<Kind>(kinds.begin(), kinds.begin() + 4), expected);

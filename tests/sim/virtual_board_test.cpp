@@ -8,8 +8,9 @@
 
 #include "board/board_link.h"
 #include "board/wire/line_speed.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "tests/sim/program_side.h"
+#include "tests/support/board_bytes.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ TEST_F(VirtualBoardTest, AnswersAnLcdUpdateAndTracesBothWays) {
     sent.insert(sent.end(), {0xD7, 0xC0, 0xD9, 0xB1});
     EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
 
-    const sim::BoardState s = board->State();
+    const sim::DeviceState s = board->State();
     EXPECT_EQ(s.line1, "Hi              ");
     EXPECT_EQ(s.line2, "\xB1               ");
     EXPECT_TRUE(s.displayOn);
-    EXPECT_EQ(board->Received(), sent);
-    EXPECT_EQ(board->Sent(), Bytes(sent.size(), 0xFA));
+    EXPECT_EQ(testsupport::ReceivedBytes(*board), sent);
+    EXPECT_EQ(testsupport::SentBytes(*board), Bytes(sent.size(), 0xFA));
     EXPECT_EQ(board->ReceivedCount(), sent.size());
 
     // In the trace every byte is followed by its reply, in time order.
@@ -264,8 +265,8 @@ TEST_F(VirtualBoardTest, ModesSetStandingBehaviour) {
 TEST_F(VirtualBoardTest, SendsUnaskedBytes) {
     board->SendUnasked({0x13, 0x11, 0xFA});
     EXPECT_EQ(line->Read(3, milliseconds(1000)), (Bytes{0x13, 0x11, 0xFA}));
-    EXPECT_EQ(board->Sent(), (Bytes{0x13, 0x11, 0xFA}));
-    EXPECT_TRUE(board->Received().empty());
+    EXPECT_EQ(testsupport::SentBytes(*board), (Bytes{0x13, 0x11, 0xFA}));
+    EXPECT_TRUE(testsupport::ReceivedBytes(*board).empty());
 }
 
 TEST_F(VirtualBoardTest, SurvivesTheProgramClosingItsSide) {

@@ -4,7 +4,7 @@
 
 #include "sim/view/lcd_cells.h"
 
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(LcdCells, CursorAndBlinkFollowTheAddressInTheVisibleWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::BoardState s;
+        sim::DeviceState s;
         s.displayOn = s.cursorOn = s.blinkOn = true;
         s.addressCounter = c.address;
         s.displayShift = c.shift;
@@ -47,7 +47,7 @@ TEST(LcdCells, CursorAndBlinkFollowTheAddressInTheVisibleWindow) {
 }
 
 TEST(LcdCells, GlyphsComeFromTheBoardsRomAndVanishWhenTheDisplayIsOff) {
-    sim::BoardState s;
+    sim::DeviceState s;
     s.displayOn = true;
     s.line1 =
         "\x5C\xB1\xDF"
@@ -67,7 +67,7 @@ TEST(LcdCells, GlyphsComeFromTheBoardsRomAndVanishWhenTheDisplayIsOff) {
 
 // The line mode the program sets reaches the cells from the board itself.
 TEST(LcdCells, TheCursorFollowsTheControllersLineMode) {
-    sim::BoardModel board;
+    sim::DeviceModel board;
     auto instruction = [&](std::uint8_t i) {
         board.Feed(0xD7);
         board.Feed(i);

@@ -11,7 +11,7 @@
 #include <wx/app.h>
 
 #include "sim/virtual_board.h"
-#include "sim/window/board_frame.h"
+#include "sim/window/device_frame.h"
 #include "sim/window/window_placement.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         while (!wxTopLevelWindows.IsEmpty()) wxTheApp->Yield(true);
     }
     std::unique_ptr<sim::VirtualBoard> board_ = sim::VirtualBoard::Create();
-    sim::BoardFrame* frame_ = nullptr;
+    sim::DeviceFrame* frame_ = nullptr;
 };
 
 bool Matches(const GdkRectangle& r, const PlacementCase& c) {
@@ -62,7 +62,7 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
     ASSERT_TRUE(board_);
     const auto geometry = sim::ParseGeometry(c.geometry);
     ASSERT_TRUE(geometry);
-    frame_ = new sim::BoardFrame(*board_, "COM3", std::chrono::steady_clock::now());
+    frame_ = new sim::DeviceFrame(*board_, "COM3", std::chrono::steady_clock::now());
     sim::ShowPlaced(*frame_, geometry);
 
     // The manager frames and places the window, and wx then corrects its
@@ -86,7 +86,7 @@ TEST_P(Placement, GeometryIsTheOuterRectangleOnScreen) {
         EXPECT_FALSE(framed(s)) << "a window manager runs on the test display";
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardWindow, Placement,
+INSTANTIATE_TEST_SUITE_P(DeviceWindow, Placement,
                          testing::Values(PlacementCase{"SizeAndPlace", "640x800+320+60", 320, 60, 640, 800},
                                          PlacementCase{"PlaceOnly", "+100+50", 100, 50, -1, -1},
                                          PlacementCase{"SizeOnly", "700x780", -1, -1, 700, 780}),

@@ -19,6 +19,7 @@
 #include "sim/fault_spec.h"
 #include "tests/support/hex_text.h"
 #include "sim/virtual_board.h"
+#include "tests/support/board_bytes.h"
 #include "tests/support/served_board.h"
 
 namespace {
@@ -55,9 +56,9 @@ public:
                 << " ixon=" << s.xonXoffOut << " ixoff=" << s.xonXoffIn << " raw=" << s.raw;
             return out.str();
         }
-        if (word == "received") return "ok " + hex_text::ToHex(board_->Received());
+        if (word == "received") return "ok " + hex_text::ToHex(testsupport::ReceivedBytes(*board_));
         if (word == "lcd") {
-            const sim::BoardState s = board_->State();
+            const sim::DeviceState s = board_->State();
             return "ok " + hex_text::ToHex(s.line1) + " " + hex_text::ToHex(s.line2);
         }
         if (word == "send") {

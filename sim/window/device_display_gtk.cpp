@@ -1,4 +1,4 @@
-#include "sim/window/board_display.h"
+#include "sim/window/device_display.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -29,7 +29,7 @@ int OnDisplayLost(Display*) {
 
 }  // namespace
 
-bool OpenBoardDisplay(std::string* why) {
+bool OpenDeviceDisplay(std::string* why) {
     // GDK only: wx initialises GTK itself and must be first to do so. The
     // display stays open and becomes the one GTK uses.
     if (gdk_display_open(nullptr) != nullptr) return true;

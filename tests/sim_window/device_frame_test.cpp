@@ -18,9 +18,9 @@
 #include "board/board_link.h"
 #include "board/board_port.h"
 #include "res/string_table.h"
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 #include "sim/virtual_board.h"
-#include "sim/window/board_frame.h"
+#include "sim/window/device_frame.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
 #include "tests/support/temp_runtime_dir.h"
@@ -34,14 +34,14 @@ using ::PumpUntil;
 bool PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(done, milliseconds(3000)); }
 
 // The window on a board registered as COM7, before the program connects.
-class BoardWindowTest : public testing::Test {
+class DeviceWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         board_ = sim::VirtualBoard::Create();
         ASSERT_TRUE(board_);
         std::string error;
         ASSERT_EQ(board_->Register(7, &error), "COM7") << error;
-        frame_ = new sim::BoardFrame(*board_, "COM7", std::chrono::steady_clock::now());
+        frame_ = new sim::DeviceFrame(*board_, "COM7", std::chrono::steady_clock::now());
         frame_->Show();
     }
     // What the program's Connect does: open COMn by name.
@@ -86,20 +86,20 @@ protected:
 
     testsupport::TempRuntimeDir runtime_;
     std::unique_ptr<sim::VirtualBoard> board_;
-    sim::BoardFrame* frame_ = nullptr;
+    sim::DeviceFrame* frame_ = nullptr;
     BoardPort port_;
 };
 
 // The same, with the program connected.
-class BoardFrameTest : public BoardWindowTest {
+class DeviceFrameTest : public DeviceWindowTest {
 protected:
     void SetUp() override {
-        BoardWindowTest::SetUp();
+        DeviceWindowTest::SetUp();
         if (!HasFatalFailure()) Connect();
     }
 };
 
-TEST_F(BoardFrameTest, TitleCarriesThePortName) {
+TEST_F(DeviceFrameTest, TitleCarriesThePortName) {
     EXPECT_EQ(frame_->GetTitle().utf8_string(), "Pelidrome virtual board — COM7");
 }
 
@@ -118,7 +118,7 @@ struct LcdCase {
 
 void PrintTo(const LcdCase& c, std::ostream* os) { *os << c.name; }
 
-class LcdCases : public BoardFrameTest, public testing::WithParamInterface<LcdCase> {};
+class LcdCases : public DeviceFrameTest, public testing::WithParamInterface<LcdCase> {};
 
 TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
     const LcdCase& c = GetParam();
@@ -139,7 +139,7 @@ TEST_P(LcdCases, CellsShowWhatTheProgramWrote) {
     EXPECT_FALSE(cells.blink.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardFrame, LcdCases,
+INSTANTIATE_TEST_SUITE_P(DeviceFrame, LcdCases,
                          testing::Values(
                              // Both lines full: the address counter is past the visible 16 columns.
                              LcdCase{"Greeting", kGreeting1, kGreeting2, kGreeting1, kGreeting2, -1, -1},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(BoardFrame, LcdCases,
 // A paced full update at 4800 bit/s puts 330 bytes on the wire in about
 // 0.75 s: the window follows from the board's state at its own bounded rate,
 // not once per byte, and still ends on the last state.
-TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
+TEST_F(DeviceWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
     Connect(4800);
     board_->SetPacing(true);
     static long paints = 0;  // the handler stays bound until the frame goes, after this body
@@ -184,7 +184,7 @@ TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(1) == std::string(16, 'y'); }));
 
     const long polls = frame_->PollCount() - pollsBefore;
-    const long bound = 2 + took.count() / sim::BoardFrame::kRedrawMs + took.count() / sim::BoardFrame::kPollMs;
+    const long bound = 2 + took.count() / sim::DeviceFrame::kRedrawMs + took.count() / sim::DeviceFrame::kPollMs;
     EXPECT_GE(took, milliseconds(600)) << "not paced";
     EXPECT_LE(polls, bound) << "in " << took.count() << " ms";
     EXPECT_LE(paints, bound) << "in " << took.count() << " ms";
@@ -193,7 +193,7 @@ TEST_F(BoardWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
                 static_cast<long long>(took.count()), bound);
 }
 
-TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
+TEST_F(DeviceFrameTest, DisplayOffBlanksThePanel) {
     ASSERT_TRUE(UpdateLcd(port_.Handle(), "Hello", "World"));
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().Cells().Row(0).rfind("Hello", 0) == 0; }));
     ASSERT_EQ(LcdWriteInstruction(port_.Handle(), 0x08), BOARD_OK);  // display off, RAM kept
@@ -201,7 +201,7 @@ TEST_F(BoardFrameTest, DisplayOffBlanksThePanel) {
     EXPECT_FALSE(frame_->Lcd().Cells().cursor.has_value());
 }
 
-TEST_F(BoardFrameTest, OutputByteLightsTheLedsOfItsZeroBits) {
+TEST_F(DeviceFrameTest, OutputByteLightsTheLedsOfItsZeroBits) {
     struct {
         std::uint8_t byte;
         bool lit[4];  // PO4..PO7
@@ -220,7 +220,7 @@ TEST_F(BoardFrameTest, OutputByteLightsTheLedsOfItsZeroBits) {
     }
 }
 
-TEST_F(BoardFrameTest, SliderSetsTheNextSample) {
+TEST_F(DeviceFrameTest, SliderSetsTheNextSample) {
     for (int position : {-300, -123, 0, 800}) {
         SCOPED_TRACE(testing::Message() << "slider at " << position);
         MoveSlider(position);
@@ -231,12 +231,12 @@ TEST_F(BoardFrameTest, SliderSetsTheNextSample) {
     }
 }
 
-TEST_F(BoardFrameTest, SliderFollowsATemperatureSetElsewhere) {
+TEST_F(DeviceFrameTest, SliderFollowsATemperatureSetElsewhere) {
     board_->SetTemperature(42.5);
     ASSERT_TRUE(PumpUntil([&] { return frame_->TemperatureSlider().GetValue() == 425; }));
 }
 
-TEST_F(BoardFrameTest, FaultSwitchChangesTheNextReply) {
+TEST_F(DeviceFrameTest, FaultSwitchChangesTheNextReply) {
     struct {
         int index;
         const char* label;
@@ -259,7 +259,7 @@ TEST_F(BoardFrameTest, FaultSwitchChangesTheNextReply) {
     }
 }
 
-TEST_F(BoardWindowTest, LineBoxAndHintFollowTheProgramsOpenAndClose) {
+TEST_F(DeviceWindowTest, LineBoxAndHintFollowTheProgramsOpenAndClose) {
     const wxString hint = wxString::FromUTF8("Start Pelidrome and press 接続 (Connect) with COM7 selected");
     // The pty's own defaults are not what the program configured.
     EXPECT_TRUE(frame_->LineText().StartsWith("Not opened yet")) << frame_->LineText();
@@ -285,7 +285,7 @@ TEST_F(BoardWindowTest, LineBoxAndHintFollowTheProgramsOpenAndClose) {
     })) << frame_->LineText();
 }
 
-TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
+TEST_F(DeviceFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
     ASSERT_TRUE(UpdateLcd(port_.Handle(), "before", ""));
     wxButton& plug = frame_->PlugButton();
     EXPECT_EQ(plug.GetLabel(), "Unplug");
@@ -310,7 +310,7 @@ TEST_F(BoardFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
     EXPECT_TRUE(LogHas("Plugged in: the port can be opened again"));
 }
 
-TEST_F(BoardFrameTest, WireLogDecodesTheProgramsExchanges) {
+TEST_F(DeviceFrameTest, WireLogDecodesTheProgramsExchanges) {
     ASSERT_EQ(WritePort(port_.Handle(), 0xB0), BOARD_OK);
     std::uint32_t sample = 0;
     ASSERT_EQ(ReadAdc(port_.Handle(), 0, sample), BOARD_OK);

@@ -102,7 +102,7 @@ struct LineStatus {
 };
 
 // What the board shows, for the terminal output and the board window.
-struct BoardState {
+struct DeviceState {
     std::string ddram;         // 128 bytes of display RAM
     std::string line1, line2;  // the 16 visible characters of each line
     std::uint8_t addressCounter = 0;

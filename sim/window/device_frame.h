@@ -25,11 +25,11 @@ class LcdPanel;
 class LedPanel;
 class WireLogView;
 
-class BoardFrame : public wxFrame {
+class DeviceFrame : public wxFrame {
 public:
     // The board must outlive the frame. portName is the COMn it registered as.
-    BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start);
-    ~BoardFrame() override;
+    DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start);
+    ~DeviceFrame() override;
 
     static constexpr int kPollMs = 250;
     // Changes are shown at most this often, whatever the byte rate: a
@@ -59,10 +59,10 @@ public:
 private:
     struct Relay;
 
-    wxWindow* BuildBoardSide(wxWindow* parent);
+    wxWindow* BuildDeviceSide(wxWindow* parent);
     wxWindow* BuildLogSide(wxWindow* parent);
     void ChangeNoticed();
-    void ShowTemperature(const BoardState& state);
+    void ShowTemperature(const DeviceState& state);
     void ShowLine();
     void ShowText(wxStaticText* text, const wxString& label);
     void OnSlider(wxCommandEvent& event);

@@ -9,14 +9,14 @@
 namespace sim {
 
 // Opens the window system's display; false with the reason when there is none.
-bool OpenBoardDisplay(std::string* why);
+bool OpenDeviceDisplay(std::string* why);
 
 // Whether a window at the geometry's place shows at least its corner on one
-// of the display's screens. Needs OpenBoardDisplay first.
+// of the display's screens. Needs OpenDeviceDisplay first.
 bool PlaceOnSomeScreen(const WindowGeometry& geometry, std::string* screens);
 
 // When the connection to the display is lost the toolkit ends the process at
-// once; cleanup runs first. Needs OpenBoardDisplay first.
+// once; cleanup runs first. Needs OpenDeviceDisplay first.
 void WhenDisplayLost(std::function<void()> cleanup);
 
 }  // namespace sim

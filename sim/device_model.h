@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/board_types.h"
+#include "sim/device_types.h"
 #include "sim/hd44780.h"
 
 namespace sim {
@@ -27,9 +27,9 @@ inline bool TemperatureInRange(double celsius) {
 // Whether the output value lights the LED on pin (4 to 7): a pin driven to 0.
 inline bool PinLit(std::uint8_t outputs, int pin) { return (outputs & (1u << pin)) == 0; }
 
-class BoardModel {
+class DeviceModel {
 public:
-    explicit BoardModel(double temperature = 25.0);
+    explicit DeviceModel(double temperature = 25.0);
 
     // Executes one byte from the program and returns what the board answers.
     std::vector<std::uint8_t> Feed(std::uint8_t byte);
@@ -47,7 +47,7 @@ public:
 
     const Hd44780& Lcd() const { return lcd_; }
     std::uint8_t Outputs() const { return outputs_; }
-    BoardState State() const;
+    DeviceState State() const;
 
 private:
     Hd44780 lcd_;

@@ -1,4 +1,4 @@
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ struct Exchange {
     friend void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
 };
 
-class BoardModelExchanges : public testing::TestWithParam<Exchange> {};
+class DeviceModelExchanges : public testing::TestWithParam<Exchange> {};
 
-TEST_P(BoardModelExchanges, AnswersAsTheFirmware) {
-    sim::BoardModel board(25.0);
+TEST_P(DeviceModelExchanges, AnswersAsTheFirmware) {
+    sim::DeviceModel board(25.0);
     Bytes replies;
     for (std::uint8_t b : GetParam().sent) {
         const Bytes r = board.Feed(b);
@@ -32,7 +32,7 @@ TEST_P(BoardModelExchanges, AnswersAsTheFirmware) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, BoardModelExchanges,
+    Commands, DeviceModelExchanges,
     testing::Values(
         Exchange{"LcdStart", {0xD5}, {0xFA}}, Exchange{"LcdChar", {0xD9, 0x41}, {0xFA, 0xFA}},
         Exchange{"LcdInstruction", {0xD7, 0x0E}, {0xFA, 0xFA}}, Exchange{"WritePort", {0xDD, 0xB0}, {0xFA, 0xFA}},
@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
             "AllReplyCodesAsOperands", {0xDD, 0xFA, 0xD9, 0xF1, 0xD9, 0xFE}, {0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA}}),
     [](const testing::TestParamInfo<Exchange>& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST(BoardModel, LcdUpdateAsTheProgramSendsIt) {
-    sim::BoardModel board;
+TEST(DeviceModel, LcdUpdateAsTheProgramSendsIt) {
+    sim::DeviceModel board;
     auto send = [&](std::uint8_t command, std::uint8_t operand) {
         board.Feed(command);
         board.Feed(operand);
@@ -57,7 +57,7 @@ TEST(BoardModel, LcdUpdateAsTheProgramSendsIt) {
     for (char c : res::kGreetingLine1) send(0xD9, static_cast<std::uint8_t>(c));
     send(0xD7, 0xC0);
     for (char c : res::kGreetingLine2) send(0xD9, static_cast<std::uint8_t>(c));
-    const sim::BoardState s = board.State();
+    const sim::DeviceState s = board.State();
     EXPECT_EQ(s.line1, res::kGreetingLine1);
     EXPECT_EQ(s.line2, res::kGreetingLine2);
     EXPECT_TRUE(s.displayOn);
@@ -74,8 +74,8 @@ TEST(BoardModel, LcdUpdateAsTheProgramSendsIt) {
     EXPECT_EQ(board.State().line2, std::string(16, ' '));
 }
 
-TEST(BoardModel, OutputsLatchTheOperand) {
-    sim::BoardModel board;
+TEST(DeviceModel, OutputsLatchTheOperand) {
+    sim::DeviceModel board;
     EXPECT_EQ(board.Outputs(), 0xF0);
     board.Feed(0xDD);
     EXPECT_EQ(board.Outputs(), 0xF0);  // not before the operand
@@ -83,8 +83,8 @@ TEST(BoardModel, OutputsLatchTheOperand) {
     EXPECT_EQ(board.Outputs(), 0x70);
 }
 
-TEST(BoardModel, AdcFollowsTemperature) {
-    sim::BoardModel board(56.4);
+TEST(DeviceModel, AdcFollowsTemperature) {
+    sim::DeviceModel board(56.4);
     board.Feed(0xD3);
     const Bytes r = board.Feed(0x00);
     ASSERT_EQ(r.size(), 3u);
@@ -93,8 +93,8 @@ TEST(BoardModel, AdcFollowsTemperature) {
     EXPECT_NEAR(TemperatureFromAdc(sample), 56.4, 0.01);
 }
 
-TEST(BoardModel, AbandonDropsTheWaitingCommand) {
-    sim::BoardModel board;
+TEST(DeviceModel, AbandonDropsTheWaitingCommand) {
+    sim::DeviceModel board;
     board.Feed(0xD9);
     board.Abandon();
     EXPECT_EQ(board.Feed(0x41), Bytes{0xF1});  // a command again, and not a known one

@@ -1,4 +1,4 @@
-#include "sim/board_model.h"
+#include "sim/device_model.h"
 
 #include <cmath>
 
@@ -21,15 +21,15 @@ std::uint16_t SampleForTemperature(double celsius) {
     return static_cast<std::uint16_t>(std::lround(sample));
 }
 
-BoardModel::BoardModel(double temperature) : temperature_(temperature) {}
+DeviceModel::DeviceModel(double temperature) : temperature_(temperature) {}
 
-bool BoardModel::AwaitingAdcChannel() const { return pending_ == CMD_READ_ADC; }
+bool DeviceModel::AwaitingAdcChannel() const { return pending_ == CMD_READ_ADC; }
 
-std::uint16_t BoardModel::Sample(std::uint8_t channel) const {
+std::uint16_t DeviceModel::Sample(std::uint8_t channel) const {
     return channel == 0 ? SampleForTemperature(temperature_) : 0;
 }
 
-std::vector<std::uint8_t> BoardModel::Feed(std::uint8_t byte) {
+std::vector<std::uint8_t> DeviceModel::Feed(std::uint8_t byte) {
     if (pending_ != 0) {
         const std::uint8_t command = pending_;
         pending_ = 0;
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> BoardModel::Feed(std::uint8_t byte) {
     }
 }
 
-BoardState BoardModel::State() const {
-    BoardState s;
+DeviceState DeviceModel::State() const {
+    DeviceState s;
     s.ddram.assign(lcd_.Ddram().begin(), lcd_.Ddram().end());
     s.line1 = lcd_.Line(0);
     s.line2 = lcd_.Line(1);

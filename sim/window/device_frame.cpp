@@ -1,4 +1,4 @@
-#include "sim/window/board_frame.h"
+#include "sim/window/device_frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,7 +80,7 @@ wxString Hint(const LineStatus& line, const wxString& port) {
     return TrUiFormat("Start Pelidrome and press 接続 (Connect) with {0} selected", {p});
 }
 
-wxString LcdStatus(const BoardState& s) {
+wxString LcdStatus(const DeviceState& s) {
     if (!s.displayOn) return TrUi("Display off");
     if (!s.cursorOn && !s.blinkOn) return TrUi("Display on, cursor hidden");
     const char* cursor =
@@ -97,16 +97,16 @@ wxString LcdStatus(const BoardState& s) {
 // Hands the board thread's change notices to the GUI thread, never to a
 // frame that is gone. One notice is pending until the frame next polls, so
 // the board thread posts at most once per redraw, not once per byte.
-struct BoardFrame::Relay {
+struct DeviceFrame::Relay {
     std::mutex mutex;
-    BoardFrame* frame = nullptr;
+    DeviceFrame* frame = nullptr;
     bool pending = false;
 
     void Notify() {
         std::lock_guard lock(mutex);
         if (frame == nullptr || pending) return;
         pending = true;
-        BoardFrame* target = frame;
+        DeviceFrame* target = frame;
         target->CallAfter([target] { target->ChangeNoticed(); });
     }
     void Polled() {
@@ -115,7 +115,7 @@ struct BoardFrame::Relay {
     }
 };
 
-BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
+DeviceFrame::DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
     : wxFrame(nullptr, wxID_ANY, TrUiFormat("Pelidrome virtual board — {0}", {portName})),
       board_(board),
       portName_(portName),
@@ -125,7 +125,7 @@ BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::ch
       redrawTimer_(this) {
     auto* root = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(BuildBoardSide(root), 0, wxEXPAND | wxALL, 8);
+    sizer->Add(BuildDeviceSide(root), 0, wxEXPAND | wxALL, 8);
     sizer->Add(BuildLogSide(root), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     root->SetSizer(sizer);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -143,7 +143,7 @@ BoardFrame::BoardFrame(VirtualBoard& board, const std::string& portName, std::ch
     PollBoard();
 }
 
-BoardFrame::~BoardFrame() {
+DeviceFrame::~DeviceFrame() {
     timer_.Stop();
     redrawTimer_.Stop();
     {
@@ -154,7 +154,7 @@ BoardFrame::~BoardFrame() {
     DestroyChildren();  // the log view reads log_, which goes before the base class
 }
 
-wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
+wxWindow* DeviceFrame::BuildDeviceSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
@@ -164,7 +164,7 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     hint_->SetFont(hint_->GetFont().Bold());
     top->Add(hint_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     plug_ = new wxButton(panel, wxID_ANY, TrUi("Plug in"));  // the longer label sizes the button
-    plug_->Bind(wxEVT_BUTTON, &BoardFrame::OnPlug, this);
+    plug_->Bind(wxEVT_BUTTON, &DeviceFrame::OnPlug, this);
     top->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(top, 0, wxEXPAND | wxBOTTOM, 8);
 
@@ -186,7 +186,7 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
         new wxSlider(box, wxID_ANY, 250, kSliderMin, kSliderMax, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     slider_->SetLineSize(1);
     slider_->SetPageSize(10);
-    slider_->Bind(wxEVT_SLIDER, &BoardFrame::OnSlider, this);
+    slider_->Bind(wxEVT_SLIDER, &DeviceFrame::OnSlider, this);
     auto* scale = new wxBoxSizer(wxHORIZONTAL);
     scale->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("−30 °C")), 0, wxALIGN_CENTER_VERTICAL);
     scale->Add(slider_, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
@@ -200,7 +200,7 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
                               TrUi("Ask for every byte twice (reply FE)")};
     faults_ = new wxRadioBox(panel, wxID_ANY, TrUi("Faults"), wxDefaultPosition, wxDefaultSize, 4, modes, 2,
                              wxRA_SPECIFY_COLS);
-    faults_->Bind(wxEVT_RADIOBOX, &BoardFrame::OnFaultSwitch, this);
+    faults_->Bind(wxEVT_RADIOBOX, &DeviceFrame::OnFaultSwitch, this);
     column->Add(faults_, 0, wxEXPAND | wxBOTTOM, 6);
 
     auto* line = new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Line as the program configured it"));
@@ -212,7 +212,7 @@ wxWindow* BoardFrame::BuildBoardSide(wxWindow* parent) {
     return panel;
 }
 
-wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
+wxWindow* DeviceFrame::BuildLogSide(wxWindow* parent) {
     auto* panel = new wxPanel(parent);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, TrUi("Wire log"));
     logView_ = new WireLogView(box->GetStaticBox(), log_);
@@ -221,8 +221,8 @@ wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* clear = new wxButton(box->GetStaticBox(), wxID_CLEAR, TrUi("Clear"));
     auto* save = new wxButton(box->GetStaticBox(), wxID_SAVEAS, TrUi("Save…"));
-    clear->Bind(wxEVT_BUTTON, &BoardFrame::OnClearLog, this);
-    save->Bind(wxEVT_BUTTON, &BoardFrame::OnSaveLog, this);
+    clear->Bind(wxEVT_BUTTON, &DeviceFrame::OnClearLog, this);
+    save->Bind(wxEVT_BUTTON, &DeviceFrame::OnSaveLog, this);
     buttons->AddStretchSpacer();
     buttons->Add(clear, 0, wxRIGHT, 6);
     buttons->Add(save, 0);
@@ -231,7 +231,7 @@ wxWindow* BoardFrame::BuildLogSide(wxWindow* parent) {
     return panel;
 }
 
-void BoardFrame::ChangeNoticed() {
+void DeviceFrame::ChangeNoticed() {
     if (redrawTimer_.IsRunning()) return;
     const auto since = std::chrono::steady_clock::now() - lastPoll_;
     const auto wait = std::chrono::milliseconds(kRedrawMs) - since;
@@ -242,20 +242,20 @@ void BoardFrame::ChangeNoticed() {
     redrawTimer_.StartOnce(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
 }
 
-void BoardFrame::PollBoard() {
+void DeviceFrame::PollBoard() {
     // From here on a change is noticed again; what happened before is read below.
     relay_->Polled();
     lastPoll_ = std::chrono::steady_clock::now();
     ++polls_;
     redrawTimer_.Stop();
-    const BoardState state = board_.State();
+    const DeviceState state = board_.State();
     lcd_->SetState(state);
     const wxString lcdText = LcdStatus(state);
     if (lcdText != lcdText_->GetLabel()) lcdText_->SetLabel(lcdText);
     leds_->SetOutputs(state.outputs);
     ShowTemperature(state);
     ShowLine();
-    const auto [bytes, events] = board_.TakeTraceAndLineEvents();
+    const auto [bytes, events] = board_.TakeTrace();
     const std::size_t rows = log_.Rows().size();
     const wxString last = rows > 0 ? wxString::FromUTF8(log_.Rows().back().Text()) : wxString();
     log_.Append(bytes, events);
@@ -265,7 +265,7 @@ void BoardFrame::PollBoard() {
         logView_->ShowLogChanges();
 }
 
-void BoardFrame::ShowTemperature(const BoardState& state) {
+void DeviceFrame::ShowTemperature(const DeviceState& state) {
     if (state.temperature == shownTemperature_) return;
     shownTemperature_ = state.temperature;
     const int position = static_cast<int>(std::lround(state.temperature * 10));
@@ -275,13 +275,13 @@ void BoardFrame::ShowTemperature(const BoardState& state) {
                          state.temperature, state.sample, state.sample & 0xFF, state.sample >> 8));
 }
 
-void BoardFrame::ShowText(wxStaticText* text, const wxString& label) {
+void DeviceFrame::ShowText(wxStaticText* text, const wxString& label) {
     if (text->GetLabel() == label) return;
     text->SetLabel(label);
     Layout();
 }
 
-void BoardFrame::ShowLine() {
+void DeviceFrame::ShowLine() {
     const LineStatus line = board_.Line();
     const wxString port = wxString::FromUTF8(portName_);
     ShowText(lineText_, DescribeLine(line, board_.Settings(), port));
@@ -294,20 +294,20 @@ void BoardFrame::ShowLine() {
     }
 }
 
-wxString BoardFrame::LineText() const { return lineText_->GetLabel(); }
-wxString BoardFrame::HintText() const { return hint_->GetLabel(); }
+wxString DeviceFrame::LineText() const { return lineText_->GetLabel(); }
+wxString DeviceFrame::HintText() const { return hint_->GetLabel(); }
 
-void BoardFrame::OnSlider(wxCommandEvent&) {
+void DeviceFrame::OnSlider(wxCommandEvent&) {
     board_.SetTemperature(SliderTemperature(slider_->GetValue()));
     PollBoard();
 }
 
-void BoardFrame::OnFaultSwitch(wxCommandEvent&) {
+void DeviceFrame::OnFaultSwitch(wxCommandEvent&) {
     const int i = faults_->GetSelection();
     if (i >= 0 && i < static_cast<int>(std::size(kModes))) board_.SetMode(kModes[i]);
 }
 
-void BoardFrame::OnPlug(wxCommandEvent&) {
+void DeviceFrame::OnPlug(wxCommandEvent&) {
     plugTrouble_.clear();
     if (board_.Line().pluggedIn) {
         board_.HangUp();
@@ -318,12 +318,12 @@ void BoardFrame::OnPlug(wxCommandEvent&) {
     PollBoard();
 }
 
-void BoardFrame::OnClearLog(wxCommandEvent&) {
+void DeviceFrame::OnClearLog(wxCommandEvent&) {
     log_.Clear();
     logView_->ShowLogChanges();
 }
 
-void BoardFrame::OnSaveLog(wxCommandEvent&) {
+void DeviceFrame::OnSaveLog(wxCommandEvent&) {
     wxFileDialog dialog(this, TrUi("Save the wire log"), wxString(), "wire-log.txt",
                         TrUi("Text files (*.txt)|*.txt|All files|*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
