@@ -62,7 +62,9 @@ std::string Peer(const sockaddr_storage& ss) {
     if (getnameinfo(reinterpret_cast<const sockaddr*>(&ss), sizeof ss, host, sizeof host, serv, sizeof serv,
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return "?";
-    return std::strchr(host, ':') ? "[" + std::string(host) + "]:" + serv : std::string(host) + ":" + serv;
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
+    std::string peer = std::strchr(host, ':') ? std::string(1, '[').append(host).append("]:") : std::string(host) + ":";
+    return peer.append(serv);
 }
 
 constexpr const char* kBusy = "pelidrome-board: another client has the board; one at a time\r\n";
