@@ -3,6 +3,7 @@
 # COM1 so that the program's defaults connect to it. The board stops when the
 # program ends.
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/board-ready.sh"
 cd "$root"
 step "installing the Debian packages"
 ./tools/install-deps.sh
@@ -39,7 +40,7 @@ stop_board() {
 at_exit stop_board
 
 for _ in $(seq 100); do
-  grep -q "on COM1" "$log" && break
+  board_registered "$log" COM1 && break
   if ! kill -0 "$board" 2>/dev/null; then
     echo >&2
     fail "the virtual board could not be registered as COM1 (is COM1 taken by another board
@@ -47,7 +48,7 @@ or program?). Stop that one, or remove the stale entry it names, and try again."
   fi
   sleep 0.1
 done
-grep -q "on COM1" "$log" || fail "the virtual board did not start."
+board_registered "$log" COM1 || fail "the virtual board did not start."
 
 # Moves the program's dialog once it is shown, from the side: the program
 # stays in the foreground, where Ctrl+C reaches it.

@@ -53,7 +53,8 @@ wine_prefix_ready "$run"
 # The board's own COM1 entry goes into a directory of this run, so it takes
 # nothing from boards started elsewhere; Wine's COM1 is pointed at its pty.
 mkdir -m 700 "$run/xdg"
-XDG_RUNTIME_DIR=$run/xdg "$board" --headless --trace --port COM1 >"$run/board.log" 2>&1 &
+# Its announcement is read back below, so it is kept in English.
+XDG_RUNTIME_DIR=$run/xdg LC_ALL=C "$board" --headless --trace --port COM1 >"$run/board.log" 2>&1 &
 board_pid=$!
 for _ in $(seq 100); do grep -q '^Virtual board on' "$run/board.log" && break; sleep 0.05; done
 pty=$(sed -n 's/^Virtual board on COM1 (\(.*\))$/\1/p' "$run/board.log")
