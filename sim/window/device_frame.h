@@ -45,6 +45,7 @@ public:
 
     // The parts, for tests and for placing the window.
     LcdPanel& Lcd() const { return *lcd_; }
+    WireLogView& LogView() const { return *logView_; }
     LedPanel& Leds() const { return *leds_; }
     wxSlider& TemperatureSlider() const { return *slider_; }
     wxRadioBox& FaultSwitch() const { return *faults_; }

@@ -1,9 +1,8 @@
 #include "sim/window/lcd_panel.h"
 
-#include <array>
-
 #include <wx/dcbuffer.h>
-#include <wx/fontenum.h>
+
+#include "sim/window/installed_face.h"
 
 namespace sim {
 namespace {
@@ -24,18 +23,13 @@ const wxColour kInkColour(28, 40, 20);
 
 // The board's ROM is Japanese: a face with the half-width katakana and the
 // symbols, fixed-width where there is one.
-wxFont GlyphFont() {
-    const std::array<wxString, 5> faces{"IPAGothic", "IPAPGothic", "Noto Sans Mono CJK JP", "VL Gothic",
-                                        "DejaVu Sans Mono"};
+wxFont ChooseGlyphFont() {
     // Capitals fill the 7 dot rows above the cursor row.
-    wxFont font(wxFontInfo(wxSize(0, kCellHeight * 6 / 5)).Family(wxFONTFAMILY_TELETYPE).Bold());
-    for (const wxString& face : faces) {
-        if (wxFontEnumerator::IsValidFacename(face)) {
-            font.SetFaceName(face);
-            break;
-        }
-    }
-    return font;
+    return wxFont(wxFontInfo(wxSize(0, kCellHeight * 6 / 5))
+                      .Family(wxFONTFAMILY_TELETYPE)
+                      .Bold()
+                      .FaceName(FirstInstalledFace(
+                          {"IPAGothic", "IPAPGothic", "Noto Sans Mono CJK JP", "VL Gothic", "DejaVu Sans Mono"})));
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ LcdPanel::LcdPanel(wxWindow* parent) : blinkTimer_(this) {
         2 * (kBezel + kGlassMargin) + LcdCells::kRows * kCellHeight + kRowGap);
     Create(parent, wxID_ANY, wxDefaultPosition, size);
     SetMinSize(size);
-    font_ = GlyphFont();
+    font_ = ChooseGlyphFont();
     Bind(wxEVT_PAINT, &LcdPanel::OnPaint, this);
     Bind(wxEVT_TIMER, &LcdPanel::OnBlink, this);
 }

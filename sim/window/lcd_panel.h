@@ -14,6 +14,7 @@ public:
 
     void SetState(const DeviceState& state);
     const LcdCells& Cells() const { return cells_; }
+    const wxFont& GlyphFont() const { return font_; }
 
 private:
     void OnPaint(wxPaintEvent& event);

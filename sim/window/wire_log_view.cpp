@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "res/translation.h"
+#include "sim/window/installed_face.h"
 
 namespace sim {
 
 WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES),
       log_(log) {
-    SetFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
+    // A Latin monospace face first: the Japanese ones draw "°" full-width.
+    SetFont(wxFontInfo(GetFont().GetPointSize())
+                .Family(wxFONTFAMILY_TELETYPE)
+                .FaceName(FirstInstalledFace({"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"})));
     const int digit = GetTextExtent("0").x;
     AppendColumn(wxString::FromUTF8(Tr("Time (s)")), wxLIST_FORMAT_RIGHT, 10 * digit);
     AppendColumn(wxString::FromUTF8(Tr("PC sent")), wxLIST_FORMAT_LEFT, 9 * digit);

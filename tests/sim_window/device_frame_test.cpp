@@ -23,6 +23,8 @@
 #include "sim/window/device_frame.h"
 #include "sim/window/lcd_panel.h"
 #include "sim/window/led_panel.h"
+#include "sim/window/wire_log_view.h"
+#include "app/font_face.h"
 #include "tests/support/temp_runtime_dir.h"
 #include "tests/support/wx_pump.h"
 
@@ -326,6 +328,18 @@ TEST_F(DeviceFrameTest, WireLogDecodesTheProgramsExchanges) {
     EXPECT_EQ(rows[2].meaning, "ADC channel 0 → 32768 (25.0 °C)");
     EXPECT_EQ(rows[2].sent, "D3 00");
     EXPECT_EQ(rows[2].answered, "FA FA 00 80");
+}
+
+// The same faces in every locale: looked up by a name a Japanese locale
+// lists in Japanese, the LCD fell back to another face there and the wire
+// log to a Japanese monospace face that draws "°" full-width.
+TEST_F(DeviceWindowTest, LcdAndWireLogKeepTheirFacesInThisLocale) {
+    const ObtainedFace lcd = FaceObtainedFor(frame_->Lcd().GlyphFont());
+    EXPECT_TRUE(lcd.IsNamed("IPAGothic")) << (lcd.families.empty() ? wxString() : lcd.families[0]);
+    const sim::WireLogView& log = frame_->LogView();
+    // Among Japanese text, as the translated rows show it.
+    EXPECT_EQ(log.GetTextExtent(wxString::FromUTF8("チャネル 0 (25.0 °C)")).x,
+              log.GetTextExtent(wxString::FromUTF8("チャネル 0 (25.0 0C)")).x);
 }
 
 }  // namespace
