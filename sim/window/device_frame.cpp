@@ -58,14 +58,14 @@ wxString DescribeSettings(const LineSettings& s) {
     return text;
 }
 
-wxString DescribeLine(const LineStatus& line, const LineSettings& settings, const wxString& port) {
-    const std::string p = port.utf8_string();
+wxString DescribeLine(const LineStatus& line, const LineSettings& settings, const std::string& port) {
     if (!line.pluggedIn)
         return TrUiFormat("Unplugged: the program gets an I/O error on every read and write.\nPlug in gives {0} a new "
                           "line.",
-                          {p});
+                          {port});
     if (!line.everOpened)
-        return TrUiFormat("Not opened yet: the program has not opened {0}.\nIts settings show here once it does.", {p});
+        return TrUiFormat("Not opened yet: the program has not opened {0}.\nIts settings show here once it does.",
+                          {port});
     if (line.programOpen)
         return TrUiFormat("Opened by the program at {0}.", {ClockTime(line.openedAt).utf8_string()}) + "\n" +
                DescribeSettings(settings);
@@ -73,11 +73,10 @@ wxString DescribeLine(const LineStatus& line, const LineSettings& settings, cons
            DescribeSettings(settings);
 }
 
-wxString Hint(const LineStatus& line, const wxString& port) {
-    const std::string p = port.utf8_string();
-    if (!line.pluggedIn) return TrUiFormat("Unplugged: press Plug in to give {0} a line again", {p});
-    if (line.programOpen) return TrUiFormat("Pelidrome has {0} open", {p});
-    return TrUiFormat("Start Pelidrome and press 接続 (Connect) with {0} selected", {p});
+wxString Hint(const LineStatus& line, const std::string& port) {
+    if (!line.pluggedIn) return TrUiFormat("Unplugged: press Plug in to give {0} a line again", {port});
+    if (line.programOpen) return TrUiFormat("Pelidrome has {0} open", {port});
+    return TrUiFormat("Start Pelidrome and press 接続 (Connect) with {0} selected", {port});
 }
 
 wxString LcdStatus(const DeviceState& s) {
@@ -283,14 +282,13 @@ void DeviceFrame::ShowText(wxStaticText* text, const wxString& label) {
 
 void DeviceFrame::ShowLine() {
     const LineStatus line = board_.Line();
-    const wxString port = wxString::FromUTF8(portName_);
-    ShowText(lineText_, DescribeLine(line, board_.Settings(), port));
-    ShowText(hint_, plugTrouble_.empty() ? Hint(line, port) : plugTrouble_);
+    ShowText(lineText_, DescribeLine(line, board_.Settings(), portName_));
+    ShowText(hint_, plugTrouble_.empty() ? Hint(line, portName_) : plugTrouble_);
     const wxString plug = line.pluggedIn ? TrUi("Unplug") : TrUi("Plug in");
     if (plug_->GetLabel() != plug) {
         plug_->SetLabel(plug);
         plug_->SetToolTip(line.pluggedIn ? TrUi("Pull the cable: the program's reads and writes fail")
-                                         : TrUiFormat("Put the cable back: {0} can be opened again", {port.utf8_string()}));
+                                         : TrUiFormat("Put the cable back: {0} can be opened again", {portName_}));
     }
 }
 
