@@ -113,18 +113,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", TrFormat("Virtual board on {0} ({1})", {*name, board->SlavePath()}).c_str());
+    int status = 0;
     if (windowed) {
         std::fflush(stdout);
         sim::WhenDisplayLost([&board] { board->Unregister(); });
-        const int status = sim::RunDeviceWindow(*board, *name, start, args.geometry, argv[0]);
-        server.reset();
-        board.reset();  // removes the registration
-        std::printf("%s\n", Tr("Virtual board stopped"));
-        return status == 0 ? 0 : 1;
+        status = sim::RunDeviceWindow(*board, *name, start, args.geometry, argv[0]) == 0 ? 0 : 1;
+    } else {
+        sim::RunHeadless(*board, *name, !args.listen, signalPipe[0], changePipe[0], args.trace, start);
     }
-    sim::RunHeadless(*board, *name, !args.listen, signalPipe[0], changePipe[0], args.trace, start);
-    server.reset();
-    board.reset();  // removes the registration
+    server.reset();  // before the board it bridges to
+    board.reset();   // removes the registration
     std::printf("%s\n", Tr("Virtual board stopped"));
-    return 0;
+    return status;
 }
