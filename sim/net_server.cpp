@@ -105,9 +105,18 @@ struct NetServer::Impl {
         board->SetNegotiatedLine(shown);
     }
 
+    // Unplugged, the board's pty number is back with the kernel, which may
+    // have given it to someone's terminal: that is never opened, nor set up.
     bool OpenSlave() {
-        slave = open(board->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const std::string path = board->SlavePath();
+        if (!board->Line().pluggedIn) return false;
+        slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (slave < 0) return false;
+        // Unplugged meanwhile: what was opened may not be the board's.
+        if (!board->Line().pluggedIn || board->SlavePath() != path) {
+            CloseFd(slave);
+            return false;
+        }
         termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);

@@ -1,0 +1,92 @@
+#include "sim/net_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pty of the test's own, standing for a terminal of the same user.
+struct OwnPty {
+    int master = -1, slave = -1;
+    std::string path;
+
+    OwnPty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+            return;
+        path = name;
+        slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~OwnPty() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+    OwnPty(const OwnPty&) = delete;
+    OwnPty& operator=(const OwnPty&) = delete;
+};
+
+int ConnectTo(const std::string& url) {
+    const int port = std::stoi(url.substr(url.rfind(':') + 1));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// After a hang-up the kernel gives the board's old pty number to the next
+// pty made, here a terminal of the same user: a client must be turned away,
+// not bridged to that terminal (nor set it raw).
+TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
+    auto board = sim::VirtualBoard::Create();
+    ASSERT_TRUE(board);
+    std::string error;
+    auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, true, {}}, &error);
+    ASSERT_TRUE(server) << error;
+    const std::string old = board->SlavePath();
+    board->HangUp();
+    // Other tests make ptys too: take numbers until the old one comes back.
+    std::vector<std::unique_ptr<OwnPty>> ptys;
+    OwnPty* terminal = nullptr;
+    while (terminal == nullptr && ptys.size() < 64) {
+        ptys.push_back(std::make_unique<OwnPty>());
+        if (ptys.back()->slave < 0) break;
+        if (ptys.back()->path == old) terminal = ptys.back().get();
+    }
+    if (terminal == nullptr) GTEST_SKIP() << old << " went to another process";
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal->slave, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+
+    const int client = ConnectTo(server->Url());
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(send(client, "x\n", 2, MSG_NOSIGNAL), 2);
+    pollfd closed{client, POLLIN, 0};
+    char c = 0;
+    // Closed on it, or reset for the byte it sent.
+    EXPECT_TRUE(poll(&closed, 1, 2000) == 1 && recv(client, &c, 1, 0) <= 0) << "the client was kept";
+    close(client);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal->slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was set raw";
+    pollfd typed{terminal->master, POLLIN, 0};
+    EXPECT_EQ(poll(&typed, 1, 100), 0) << "the client's bytes reached the terminal";
+}
+
+}  // namespace
