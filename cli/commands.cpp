@@ -24,6 +24,7 @@ ExitCode ReportOpenFailure(const Request& r, int error) {
 LcdText LcdTextFor(const Request& r) {
     const bool fromInput = r.operands.size() == 1 && r.operands[0] == "-";
     if (!fromInput) return PrepareLcdText(LcdLinesFromArguments(r.operands));
+    std::ios::sync_with_stdio(false);  // the tool's other I/O is stdio alone
     const LcdInput input = ReadLcdInput(std::cin);
     return PrepareLcdText(LcdLinesFromInput(input), input.more);
 }

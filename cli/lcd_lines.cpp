@@ -13,7 +13,9 @@ LcdInput ReadLcdInput(std::istream& in) {
         input.text.push_back(std::char_traits<char>::to_char_type(c));
         if (c == '\n') ++breaks;
     }
-    input.more = buf->sgetc() != std::char_traits<char>::eof();
+    // Only what is there already: input kept open (a typist, a script that
+    // sleeps) must not hold the command after its two lines.
+    input.more = buf->in_avail() > 0;
     return input;
 }
 

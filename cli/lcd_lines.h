@@ -16,7 +16,7 @@ inline constexpr std::size_t kLcdInputLimit = 4096;
 
 struct LcdInput {
     std::string text;   // UTF-8, up to the end of the second line
-    bool more = false;  // input goes on after it
+    bool more = false;  // more input was there already after it
 };
 
 struct LcdText {
@@ -24,7 +24,9 @@ struct LcdText {
     std::vector<std::string> warnings;
 };
 
-// The first two lines of in, without waiting for its end.
+// The first two lines of in, without waiting for its end or for more. For
+// std::cin, unsync it from stdio first: only its own buffer tells what is
+// waiting.
 LcdInput ReadLcdInput(std::istream& in);
 
 // Each argument (UTF-8) is one line.

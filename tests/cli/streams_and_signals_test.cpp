@@ -79,6 +79,18 @@ TEST_F(BoardFixture, LcdFromEndlessInputTakesTwoLinesAndGoes) {
     EXPECT_NE(yes.Stderr().find("input after the second line"), std::string::npos) << yes.Stderr();
 }
 
+// A typist, or a script that sleeps after its two lines, keeps the input open.
+TEST_F(BoardFixture, LcdFromInputKeptOpenGoesAfterTwoLines) {
+    ChildProcess cli(PELIDROMECTL_BINARY, {"--port", Board().SlavePath(), "lcd", "-"});
+    ASSERT_TRUE(cli.Input("first\nsecond\n"));
+    const int status = cli.Wait(milliseconds(5000));
+    cli.CloseInput();
+    ASSERT_NE(status, -1) << "waits for more input after the second line";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << cli.Stderr();
+    EXPECT_EQ(testsupport::ReceivedBytes(Board()), LcdWire("first", "second"));
+    EXPECT_EQ(cli.Stderr().find("input after the second line"), std::string::npos) << cli.Stderr();
+}
+
 TEST_F(BoardFixture, LcdReadsItsInputBeforeTakingThePort) {
     ChildProcess cli(PELIDROMECTL_BINARY, {"--port", Board().SlavePath(), "lcd", "-"});
     ASSERT_TRUE(cli.Input("first\n"));
