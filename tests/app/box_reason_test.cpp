@@ -58,12 +58,23 @@ struct Cause {
     bool portsFollow = false;  // the ports that do exist, after the cause
 };
 
-
 // Held by this very process: its command name, as the kernel keeps it.
-std::string OwnCommand() { return ReadFile("/proc/self/comm").substr(0, ReadFile("/proc/self/comm").find('\n')); }
+std::string OwnCommand() {
+    const std::string comm = ReadFile("/proc/self/comm");
+    return comm.substr(0, comm.find('\n'));
+}
+
+// COM1 opens, and the board behind it answers in `mode`.
+std::function<std::string(AppRig&)> BoardIn(sim::Mode mode) {
+    return [mode](AppRig& rig) {
+        rig.board->SetMode(mode);
+        return std::string("COM1");
+    };
+}
 
 std::vector<Cause> Causes() {
     const std::string pid = std::to_string(getpid());
+    const std::string own = OwnCommand();
     std::vector<Cause> causes = {
         {"busy",
          [](AppRig& rig) {
@@ -71,9 +82,9 @@ std::vector<Cause> Causes() {
              held.Open(rig.board->SlavePath(), 38400);
              return std::string("COM1");
          },
-         false, "COM1 is in use by " + OwnCommand() + " (pid " + pid + "). Close that program or choose another port.",
-         "COM1 は " + OwnCommand() + "（pid " + pid + "）が使用中です。そのプログラムを終了するか、別のポートを選んでください。",
-         "Device or resource busy; held by " + OwnCommand() + " (pid " + pid + ")"},
+         false, "COM1 is in use by " + own + " (pid " + pid + "). Close that program or choose another port.",
+         "COM1 は " + own + "（pid " + pid + "）が使用中です。そのプログラムを終了するか、別のポートを選んでください。",
+         "Device or resource busy; held by " + own + " (pid " + pid + ")"},
         {"adapter unplugged",
          [](AppRig&) {
              EXPECT_EQ(symlink("/dev/serial/by-id/usb-FTDI_gone-if00-port0", (PortDir() + "/COM5").c_str()), 0);
@@ -86,23 +97,13 @@ std::vector<Cause> Causes() {
          [](AppRig&) { return std::string("/dev/null"); },
          false, "/dev/null is not a serial port. Choose a port from the list.",
          "/dev/null はシリアルポートではありません。一覧からポートを選んでください。", "fix: /dev/null is not a serial port"},
-        {"no reply",
-         [](AppRig& rig) {
-             rig.board->SetMode(sim::Mode::Silent);
-             return std::string("COM1");
-         },
-         true,
+        {"no reply", BoardIn(sim::Mode::Silent), true,
          "The board did not answer within 2 seconds. Check that it is switched on, that the cable is plugged in, "
          "and that it is set to 38400 bps.",
          "ボードが 2 秒以内に応答しませんでした。ボードの電源が入っているか、ケーブルがつながっているか、通信速度が "
          "38400 bps になっているかを確認してください。",
          "Pelidrome: COM1: no reply from the board within 2 s at 38400 bps"},
-        {"refusal",
-         [](AppRig& rig) {
-             rig.board->SetMode(sim::Mode::RejectAll);
-             return std::string("COM1");
-         },
-         true,
+        {"refusal", BoardIn(sim::Mode::RejectAll), true,
          "The board refused a command. Check that it is set to 38400 bps; if it keeps refusing, switch it off and on "
          "again.",
          "ボードがコマンドを拒否しました。ボードの通信速度が 38400 bps "

@@ -479,7 +479,7 @@ TEST_F(ResponsivenessTest, SlowApplyStillRepaintsTheWindow) {
     Report("slow Apply: dialog drawn again after a window passed over it", *drawn);
     // Still within the update: drawn between its exchanges.
     EXPECT_LT(board_->ReceivedCount(), before + 160) << "the update was over before the window was drawn";
-    EXPECT_LE(*drawn, 1s);
+    EXPECT_LE(*drawn, kSlack);
 
     board_->SetReplyLatency(0ms);
     ExitAndExpectTheEnd();

@@ -136,7 +136,8 @@ TEST_F(BoardFixture, WatchBlockedOnAFullPipeStopsOnTheFirstSignal) {
         ASSERT_TRUE(Board().WaitForReceived(kAdcWire.size(), milliseconds(5000)));
         std::this_thread::sleep_for(milliseconds(100));  // into the blocked write
         watch.Signal(signo);
-        const Outcome o = watch.Wait(milliseconds(1500));
+        // Ignored, the signal leaves it blocked for good: any wait tells.
+        const Outcome o = watch.Wait(milliseconds(5000));
         EXPECT_TRUE(o.exited) << "the first signal was ignored";
         EXPECT_EQ(o.code, 0) << o.err;
     }

@@ -90,9 +90,15 @@ TEST_P(Unplugged, ClosesThePortOnceAndConnectWorksAgainAfterPlugIn) {
             case FoundBy::Apply: Click(rig.Get<wxButton>(IDC_APPLY)); break;
             case FoundBy::CheckBox: Click(rig.Get<wxCheckBox>(IDC_PO6)); break;
         }
-        // A tick comes within its period; the others find it at once.
+        if (c.by != FoundBy::Tick) {
+            // Found by the click itself: no event has run since, so no tick
+            // can have found it; and found without awaiting a reply.
+            EXPECT_TRUE(rig.Disconnected());
+            EXPECT_LT(Clock::now() - unplugged, PORT_TIMEOUT_MS * 1ms / 2);
+        }
+        // A tick comes within its period.
         ASSERT_TRUE(PumpUntil([&] { return rig.Disconnected(); }, 1500ms));
-        EXPECT_LT(Clock::now() - unplugged, c.by == FoundBy::Tick ? 1500ms : 100ms);
+        EXPECT_LT(Clock::now() - unplugged, 1500ms);
         EXPECT_EQ(rig.Temperature(), "");
         EXPECT_EQ(CloseCount(fd), 1);
         ASSERT_EQ(catcher.messages.size(), c.message ? 1u : 0u);

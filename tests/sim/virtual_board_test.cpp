@@ -381,7 +381,9 @@ TEST_F(VirtualBoardTest, ReplyLatencyHoldsEveryReply) {
     for (int i = 0; i < 4; ++i) sent.insert(sent.end(), {0xD9, 'q'});
     EXPECT_EQ(Exchange(sent), Bytes(sent.size(), 0xFA));
     EXPECT_GE(std::chrono::steady_clock::now() - start, sent.size() * milliseconds(15));
-    // Back to at once: the next reply is not held.
+    // Back to at once: the next reply is not held, whatever was set before
+    // (a 15 ms hold would pass the bound below unseen).
+    board->SetReplyLatency(milliseconds(900));
     board->SetReplyLatency(milliseconds(0));
     const auto quick = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange({0xD5}), Bytes{0xFA});

@@ -167,7 +167,7 @@ TEST_F(DeviceWindowTest, RedrawsAtABoundedRateDuringAPacedUpdate) {
         event.Skip();
     });
     ASSERT_TRUE(PumpUntil([&] { return frame_->Lcd().IsShownOnScreen(); }));
-    PumpUntil([] { return false; }, milliseconds(200));  // the first paints are over
+    PumpFor(milliseconds(200));  // the first paints are over
     const long pollsBefore = frame_->PollCount();
     paints = 0;
 
