@@ -1,7 +1,8 @@
 // Fuzz target of the Telnet / Com Port Control codec. The input is a stream
 // as a peer might send it, cut into chunks by its own bytes. Checked: the
 // chunks do not change what is decoded; what is decoded, encoded again,
-// decodes the same; sub-negotiations stay bounded; two ends answering each
+// decodes the same, and so does a Com Port message taken apart and put
+// together again; sub-negotiations stay bounded; two ends answering each
 // other's negotiations settle instead of looping.
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Event& e : whole.events) {
         Require(e.payload.size() <= Decoder::kMaxPayload, "sub-negotiation past its bound");
         if (e.kind == Event::Kind::Negotiation) Require(e.verb >= WILL, "negotiation without a verb");
-        if (const auto m = ParseComPort(e)) Require(m->command == e.payload[0], "com port command lost");
+        if (const auto m = ParseComPort(e)) {
+            // What was taken apart, put together again, is what came.
+            const std::uint8_t base = m->command >= SERVER_REPLY ? m->command - SERVER_REPLY : m->command;
+            const Bytes b = base == SET_BAUDRATE ? SetBaudRate(m->command, m->value)
+                                                 : ComPortCommand(m->command, static_cast<std::uint8_t>(m->value));
+            Require(Decode(b.data(), b.size(), 0).events == std::vector<Event>{e}, "com port message changed");
+        }
     }
     const Bytes again = Encode(whole);
     const Decoded redecoded = Decode(again.data(), again.size(), 0);

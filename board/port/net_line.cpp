@@ -280,7 +280,6 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     d.purgeConfirmed = d.purgesAwaited == 0;
     d.purgesAwaited = 0;
     d.input.clear();
-    lastOpenFailure = NetFailure::None;
     return line;
 }
 

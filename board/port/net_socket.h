@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "board/port/deadline.h"
 #include "board/port/net_line.h"
 #include "board/port_handle.h"
 
 using NetClock = std::chrono::steady_clock;
-
-// What is left of the time until deadline, for poll.
-inline int RemainingMs(NetClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 struct NetAddress {
     std::vector<std::uint8_t> bytes;  // a sockaddr of its family

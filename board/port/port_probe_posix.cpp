@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "board/board_link.h"
+#include "board/port/port_names_posix.h"
 #include "board/port/port_open.h"
 #include "board/port_diagnosis.h"
 
@@ -36,11 +37,12 @@ int TrialOpen(std::string_view name) {
 
 PortFacts LookAtPort(std::string_view name) {
     PortFacts f;
-    const PortDiagnosis look = DiagnosePort(name);
-    const int error = look.exists ? TrialOpen(name) : look.error;
+    // A name that leads nowhere is missing, whatever an open would say.
+    struct stat st {};
+    const int error = stat(ResolvePortName(name).c_str(), &st) != 0 ? ENOENT : TrialOpen(name);
     // With the trial's own error the diagnosis gives that error's cause and fix.
-    f.diagnosis = error == 0 ? look : DiagnosePort(name, error);
-    f.kind = look.exists ? PortFailureOf(error) : PortFailure::Missing;
+    f.diagnosis = DiagnosePort(name, error);
+    f.kind = PortFailureOf(error);
     if (f.kind == PortFailure::None) {
         f.diagnosis.error = 0;
         f.diagnosis.busy = false;

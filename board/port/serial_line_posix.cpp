@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "board/board_link.h"
+#include "board/port/deadline.h"
 #include "board/port/line_settings.h"
 #include "board/port/low_latency.h"
 #include "board/port/line_kind.h"
@@ -33,11 +34,6 @@ void Release(int fd, bool owner) {
         ioctl(fd, TIOCNXCL);
     }
     close(fd);
-}
-
-int RemainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Waits for events on fd until the deadline: >0 ready, 0 deadline, <0 error.

@@ -130,21 +130,16 @@ void Options::Accept(std::uint8_t option, bool local, bool remote) {
     remote_[option].accept = remote;
 }
 
-Bytes Options::RequestLocal(std::uint8_t option) {
-    Side& s = local_[option];
+Bytes Options::Request(Side& s, std::uint8_t verb, std::uint8_t option) {
     if (s.on || s.asked) return {};
     s.asked = true;
     s.refused = false;
-    return Negotiation(WILL, option);
+    return Negotiation(verb, option);
 }
 
-Bytes Options::RequestRemote(std::uint8_t option) {
-    Side& s = remote_[option];
-    if (s.on || s.asked) return {};
-    s.asked = true;
-    s.refused = false;
-    return Negotiation(DO, option);
-}
+Bytes Options::RequestLocal(std::uint8_t option) { return Request(local_[option], WILL, option); }
+
+Bytes Options::RequestRemote(std::uint8_t option) { return Request(remote_[option], DO, option); }
 
 Bytes Options::Answer(Side& s, bool enable, std::uint8_t yes, std::uint8_t no, std::uint8_t option) {
     // Our "no" awaits its answer: whatever comes is it, or a peer out of

@@ -133,6 +133,8 @@ private:
         bool accept = false, on = false, asked = false, refused = false;
         bool disabling = false;  // we said no to an option that was on, unanswered yet
     };
+    // verb: the one that asks for this side (WILL or DO).
+    static Bytes Request(Side& side, std::uint8_t verb, std::uint8_t option);
     // yes/no: the verbs that turn this side on or off, as we send them.
     static Bytes Answer(Side& side, bool enable, std::uint8_t yes, std::uint8_t no, std::uint8_t option);
     std::array<Side, 256> local_{}, remote_{};
