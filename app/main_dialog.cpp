@@ -48,8 +48,6 @@ BetweenExchanges PaintWhenKeptWaiting() {
 
 }  // namespace
 
-std::uint32_t BitRateForSpeedIndex(int index) { return res::BitsPerSecondAt(index); }
-
 CMainDialog::CMainDialog(wxWindow* parent)
     : m_hPort(INVALID_HANDLE_VALUE),
       m_strPort(res::kDefaultPort),
@@ -116,7 +114,7 @@ void CMainDialog::OnSysCommand(unsigned nID) {
 void CMainDialog::OnConnect(wxCommandEvent&) {
     if (m_hPort != INVALID_HANDLE_VALUE) return;
     TransferDataFromWindow();
-    const std::uint32_t rate = BitRateForSpeedIndex(m_nSpeed);
+    const std::uint32_t rate = res::BitsPerSecondAt(m_nSpeed);
     m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
     if (m_hPort == INVALID_HANDLE_VALUE) {
         const int error = PortLastError();
@@ -230,13 +228,12 @@ BOOL CMainDialog::UpdateOutputs() {
 
 void CMainDialog::ReportExchangeFailure(BoardResult result) {
     const std::string reason = result == BOARD_IO_ERROR ? SystemErrorReason(PortLastError()) : std::string();
-    WriteDiagnosticLine(
-        ExchangeFailureLine(m_strPort.utf8_string(), result, BitRateForSpeedIndex(m_nSpeed), reason));
+    WriteDiagnosticLine(ExchangeFailureLine(m_strPort.utf8_string(), result, res::BitsPerSecondAt(m_nSpeed), reason));
 }
 
 void CMainDialog::ShowCommError(BoardResult result) {
     ShowWarning(this, res::LoadStringResource(IDS_COMM_ERROR),
-                ExchangeFailureAdvice(result, BitRateForSpeedIndex(m_nSpeed)));
+                ExchangeFailureAdvice(result, res::BitsPerSecondAt(m_nSpeed)));
 }
 
 void CMainDialog::CloseIfLineGone(BoardResult result) {

@@ -1,8 +1,6 @@
 #pragma once
 // The main dialog (template 102): owns the only port handle from a successful
 // Connect until the window is destroyed.
-#include <cstdint>
-
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 
@@ -11,9 +9,6 @@
 
 class wxCheckBox;
 class wxTextCtrl;
-
-// Speed-list index to bit rate; an index outside the list gives the default.
-std::uint32_t BitRateForSpeedIndex(int index);
 
 class CMainDialog : public wxDialog {
 public:

@@ -25,7 +25,8 @@ constexpr const char* kUsage = TrMark(
 
 std::optional<std::string> InformationRequested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return TrFormat(kUsage, {res::kDefaultPort, res::kLineSpeeds[res::kDefaultSpeedIndex].text});
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return TrFormat(kUsage, {res::kDefaultPort, res::kLineSpeeds[res::kDefaultSpeedIndex].text});
         if (std::strcmp(argv[i], "--version") == 0) return std::string("Pelidrome " PELIDROME_VERSION_STRING "\n");
     }
     return std::nullopt;

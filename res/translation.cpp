@@ -1,16 +1,15 @@
 #include "res/translation.h"
 
-#include <vector>
-
 std::string Substitute(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    const std::vector<std::string_view> values(args);
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const std::size_t close = pattern.find('}', i);
-        if (pattern[i] == '{' && close != std::string_view::npos && close - i == 2 && pattern[i + 1] >= '0' &&
-            pattern[i + 1] <= '9' && static_cast<std::size_t>(pattern[i + 1] - '0') < values.size()) {
-            out += values[static_cast<std::size_t>(pattern[i + 1] - '0')];
-            i = close;
+        // The argument "{n}" at i stands for; anything else is copied.
+        const std::size_t n = i + 2 < pattern.size() && pattern[i] == '{' && pattern[i + 2] == '}'
+                                  ? static_cast<std::size_t>(pattern[i + 1] - '0')
+                                  : args.size();
+        if (n < args.size() && n <= 9) {
+            out += args.begin()[n];
+            i += 2;
         } else {
             out += pattern[i];
         }

@@ -98,16 +98,6 @@ def rendered(size):
     return image
 
 
-def png_rgba(image):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    size = len(image)
-    raw = b"".join(b"\0" + bytes(round(v * 255) for p in row for v in p) for row in image)
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-
-
 def vector_svg():
     shapes = []
     for shape in BOARD:
@@ -133,13 +123,14 @@ def scaled(pixels, size):
     return [[pixels[y * height // size][x * width // size] for x in range(size)] for y in range(size)]
 
 
-def png(pixels):
+def png(rows):
+    """A PNG of rows of RGBA bytes, one bytes object a row."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    size = len(pixels)
-    raw = b"".join(b"\0" + b"".join(rgba(p) for p in row) for row in pixels)
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    height, width = len(rows), len(rows[0]) // 4
+    raw = b"".join(b"\0" + row for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
@@ -157,9 +148,10 @@ def main():
     small = read_xpm(sys.argv[4])[2]
     for size in SIZES:
         if size >= FROM_VECTOR:
-            data = png_rgba(rendered(size))
+            rows = [bytes(round(v * 255) for p in row for v in p) for row in rendered(size)]
         else:
-            data = png(scaled(small if size == len(small) else big, size))
+            rows = [b"".join(rgba(p) for p in row) for row in scaled(small if size == len(small) else big, size)]
+        data = png(rows)
         write(os.path.join(out, f"{size}x{size}", "apps", name + ".png"), data)
     write(os.path.join(out, "scalable", "apps", name + ".svg"), vector_svg().encode("ascii"))
 
