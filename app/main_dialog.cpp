@@ -160,9 +160,10 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
             // A stale value must never look current.
             box->ChangeValue(wxString());
             if (!m_bTickFailing) ReportExchangeFailure(result);
-            CloseIfLineGone(result);
         }
         m_bTickFailing = result != BOARD_OK;
+        // Last: closing the port ends the run.
+        CloseIfLineGone(result);
     }
     event.Skip();
 }
@@ -245,6 +246,7 @@ void CMainDialog::ClosePort() {
     if (m_hPort == INVALID_HANDLE_VALUE) return;
     CloseBoardPort(m_hPort);
     m_hPort = INVALID_HANDLE_VALUE;
+    m_bTickFailing = false;  // the next connection's readings are a run of their own
     wxWindow* connect = FindWindow(IDC_CONNECT);
     wxWindow* apply = FindWindow(IDC_APPLY);
     connect->Enable();

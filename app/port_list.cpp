@@ -48,7 +48,8 @@ Entry EntryFor(const DiscoveredPort& port) {
     const wxString name = wxString::FromUTF8(port.name);
     if (!port.device.empty()) return {name, name, name + "\n" + wxString::FromUTF8(port.device)};
     const wxString label = wxString::FromUTF8(port.label);
-    return {name, label, label + "\n" + name};
+    // A label that is the name itself leaves nothing more to tell.
+    return {name, label, label == name ? wxString() : label + "\n" + name};
 }
 
 // The closed list is narrower than most device names: the tooltip shows

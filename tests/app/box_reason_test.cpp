@@ -19,7 +19,7 @@
 #include "res/resource_ids.h"
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
-#include "tests/support/file_text.h"
+#include "tests/support/captured_stderr.h"
 #include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;
@@ -28,23 +28,6 @@ namespace {
 
 const wxString kOpenFailed = wxString::FromUTF8("シリアルポートのオープンに失敗しました。");
 const wxString kCommError = wxString::FromUTF8("通信エラーが発生しました。");
-
-// Standard error while `run` runs, read back.
-std::string StderrOf(const std::function<void()>& run) {
-    std::fflush(stderr);
-    char path[] = "/tmp/box-reason-stderr-XXXXXX";
-    const int file = mkstemp(path);
-    const int saved = dup(2);
-    dup2(file, 2);
-    run();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(file);
-    const std::string text = ReadFile(path);
-    unlink(path);
-    return text;
-}
 
 std::string PortDir() { return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pelidrome"; }
 

@@ -212,7 +212,14 @@ TEST(PortList, MappedNamesTellTheirUrl) {
     AppRig rig;
     RunModal(*rig.dialog, [&] {
         auto* list = rig.Get<wxChoice>(IDC_PORT);
+        // And a further COMn the system names by itself alone (Windows: no device name).
+        SetPortDiscovery([] {
+            std::vector<DiscoveredPort> ports = DiscoverPorts();
+            ports.push_back({"COM15", "COM15", {}});
+            return ports;
+        });
         RefreshPortList(*list);
+        SetPortDiscovery({});
         const struct {
             const char* entry;
             const char* tip;  // nullptr: no tooltip
@@ -220,6 +227,7 @@ TEST(PortList, MappedNamesTellTheirUrl) {
             {"COM5", "COM5\nrfc2217://lab-pi:7000"},
             {"COM12", "COM12\nsocket://[::1]:7001"},
             {"COM1", nullptr},
+            {"COM15", nullptr},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.entry);

@@ -1,6 +1,7 @@
 // The one-second poll of the temperature.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "tests/app/app_rig.h"
 #include "tests/support/gui_test_support.h"
 #include "tests/support/board_bytes.h"
+#include "tests/support/captured_stderr.h"
 
 using namespace std::chrono_literals;
 
@@ -49,4 +51,28 @@ TEST(Timer, TicksDueWhileBlockedAreNotQueuedTwice) {
         // The poll carries on afterwards.
         EXPECT_TRUE(PumpUntil([&] { return CountByte(testsupport::ReceivedBytes(*rig.board), 0xD3) >= 2; }, 3s));
     });
+}
+
+// A run of failed readings writes one line to standard error; a new
+// connection starts a new run, even when the last one ended with the line.
+TEST(Timer, EachRunOfFailedReadingsIsReportedOnce) {
+    DialogCatcher catcher;
+    AppRig rig;
+    std::string lines;
+    RunModal(*rig.dialog, [&] {
+        lines = StderrOf([&] {
+            Click(rig.Get<wxButton>(IDC_CONNECT));
+            rig.board->HangUp();
+            ASSERT_TRUE(PumpUntil([&] { return rig.Disconnected(); }, 4s)) << "the gone line was not seen";
+            std::string error;
+            ASSERT_TRUE(rig.board->PlugIn(&error)) << error;
+            Click(rig.Get<wxButton>(IDC_CONNECT));
+            rig.board->SetMode(sim::Mode::Silent);  // from the first reading on
+            PumpFor(5500ms);  // two readings' time-outs
+        });
+    });
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find("the line is gone"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("no reply from the board"), std::string::npos) << lines;
+    EXPECT_TRUE(catcher.messages.empty());
 }
