@@ -132,7 +132,7 @@ constexpr const char* kPorts =
         "\n");
 
 std::string WithFooter(const char* text, bool portNames) {
-    std::string out = Substitute(Tr(text), {NetPortNamesFile(), res::kDefaultPort, SpeedChoices()});
+    std::string out = TrFormat(text, {NetPortNamesFile(), res::kDefaultPort, SpeedChoices()});
     if (portNames) out += std::string(Tr("Port names:\n")) + PortNamesHelp() + "\n";
     out += Tr(kExitStatus);
     return out;
