@@ -101,6 +101,34 @@ TEST_F(Registration, ReplacesStaleEntriesOnly) {
     EXPECT_FALSE(Exists(Entry("COM5")));  // re-registering left COM5
 }
 
+// Unplugged, a board keeps its name as a pulled adapter does: taken, leading
+// nowhere, and its own again at Plug in.
+TEST_F(Registration, AnUnpluggedBoardKeepsItsNameLeadingNowhere) {
+    auto a = NewBoard();
+    std::string error;
+    ASSERT_EQ(a->Register(0, &error), "COM1") << error;
+    a->HangUp();
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Unplugged);
+    EXPECT_EQ(LinkTarget(Entry("COM1")), kUnpluggedTarget);
+    EXPECT_TRUE(RoutePort("COM1").LeadsNowhere());
+
+    auto b = NewBoard();
+    EXPECT_FALSE(b->Register(1, &error));
+    EXPECT_EQ(b->Register(0, &error), "COM2") << error;
+
+    ASSERT_TRUE(a->PlugIn(&error)) << error;
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Live);
+    EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
+    simtest::ProgramSide line(ResolvePortName("COM1"));
+    ASSERT_TRUE(line.Write({0xD5}));
+    EXPECT_EQ(line.Read(1, std::chrono::milliseconds(1000)), Bytes{0xFA});
+
+    a->HangUp();
+    a.reset();
+    EXPECT_FALSE(Exists(Entry("COM1")));
+    EXPECT_FALSE(Exists(Entry("COM1.lock")));
+}
+
 TEST_F(Registration, RefusesAnUntrustedDirectory) {
     ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0755), 0);
     ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0755), 0);
