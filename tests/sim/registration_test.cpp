@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "board/port/port_names_posix.h"
+#include "sim/net_reach.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
 #include "tests/support/temp_runtime_dir.h"
@@ -127,6 +128,27 @@ TEST_F(Registration, AnUnpluggedBoardKeepsItsNameLeadingNowhere) {
     a.reset();
     EXPECT_FALSE(Exists(Entry("COM1")));
     EXPECT_FALSE(Exists(Entry("COM1.lock")));
+}
+
+// A network board is named for the dialog with a COMn that hides nothing:
+// no board (live, unplugged or gone) and no adapter of the user's there.
+TEST_F(Registration, ANetworkBoardIsNamedWithTheFirstComThatHidesNothing) {
+    const std::string url = "rfc2217://127.0.0.1:7000";
+    EXPECT_EQ(sim::HowToReach(url).name, "COM2") << "no port directory yet";
+    auto a = NewBoard();
+    auto b = NewBoard();
+    std::string error;
+    ASSERT_EQ(a->Register(2, &error), "COM2") << error;
+    ASSERT_EQ(b->Register(3, &error), "COM3") << error;
+    b->HangUp();
+    ASSERT_EQ(symlink("/dev/pts/nonexistent-999", Entry("COM4").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/serial/by-id/usb-unplugged-if00-port0", Entry("COM5").c_str()), 0);
+    const sim::NetReach reach = sim::HowToReach(url);
+    EXPECT_EQ(reach.name, "COM6");
+    EXPECT_EQ(reach.command, "pelidromectl ports map COM6 " + url);
+    for (const char* com : {"COM6", "COM7", "COM8", "COM9"})
+        ASSERT_EQ(symlink("/dev/null", Entry(com).c_str()), 0);
+    EXPECT_EQ(sim::HowToReach(url).name, "COM2") << "every one taken";
 }
 
 TEST_F(Registration, RefusesAnUntrustedDirectory) {
