@@ -139,8 +139,8 @@ struct Traced {
 std::optional<Traced> RunKeptOffTheUart(const std::vector<std::string>& args, const std::string& dir) {
     if (access("/usr/bin/strace", X_OK) != 0) return std::nullopt;
     const std::string traceFile = dir + "/ttyS0.trace";
-    std::vector<std::string> traced{"-f", "-qq", "-P", "/dev/ttyS0", "-e", "trace=open,openat", "-e",
-                                    "inject=open,openat:error=EACCES", "-o", traceFile, PELIDROMECTL_BINARY};
+    std::vector<std::string> traced{"-f", "-qq", "-e", "signal=none", "-P", "/dev/ttyS0", "-e", "trace=open,openat",
+                                    "-e", "inject=open,openat:error=EACCES", "-o", traceFile, PELIDROMECTL_BINARY};
     traced.insert(traced.end(), args.begin(), args.end());
     ChildOptions options;
     options.unset = {"LANGUAGE"};
