@@ -168,7 +168,12 @@ PortRegistration& PortRegistration::operator=(PortRegistration&& other) noexcept
 PortRegistration::~PortRegistration() { Release(); }
 
 bool PortRegistration::PointAt(const std::string& target, std::string* error) {
-    if (lockFd_ < 0) return false;
+    // Pointed elsewhere meanwhile (by the user, say): no longer ours to move.
+    if (lockFd_ >= 0 && ReadLink(entry_) != target_) Release();
+    if (lockFd_ < 0) {
+        if (error) *error = TrFormat("{0} is no longer this board's: {1} points elsewhere", {name_, entry_});
+        return false;
+    }
     const int e = PointEntry(lockFd_, entry_, target);
     if (e != 0) {
         if (error) *error = TrFormat("cannot point {0} at {1}: {2}", {name_, target, std::strerror(e)});

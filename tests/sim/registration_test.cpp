@@ -176,6 +176,12 @@ TEST_F(Registration, LeavesAnEntryItNoLongerOwns) {
     ASSERT_EQ(a->Register(0, &error), "COM1");
     ASSERT_EQ(unlink(Entry("COM1").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", Entry("COM1").c_str()), 0);
+    a->HangUp();  // the unplugged board does not take it back
+    EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
+    EXPECT_FALSE(a->PlugIn(&error));
+    EXPECT_NE(error.find("COM1 is no longer this board's"), std::string::npos) << error;
+    EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
+    EXPECT_FALSE(Exists(Entry("COM1.lock")));
     a.reset();
     EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
 }
