@@ -236,7 +236,9 @@ TEST_F(Ports, ListingOpensNoDeviceUnderStrace) {
         std::vector<std::string> all{"-f", "-qq", "-e", "trace=openat,open", "-o", log, PELIDROMECTL_BINARY};
         all.insert(all.end(), args.begin(), args.end());
         ChildOptions options;
-        options.set = {{"LC_ALL", "C"}};
+        // LeakSanitizer cannot run under ptrace; the rest of ASan can.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.set = {{"LC_ALL", "C"}, {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
         ChildProcess p(strace, all, options);
         p.CloseInput();
         const int status = p.Wait(std::chrono::seconds(20));
