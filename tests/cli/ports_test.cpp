@@ -215,6 +215,9 @@ TEST_F(Ports, ListingTellsAUserWithoutAccess) {
     EXPECT_TRUE(Has(com4, "  [virtual board: live]\n    no access for this user (Permission denied)\n")) << o.out;
     EXPECT_TRUE(Has(com4, "fix: " + Board().SlavePath() + " is open to group dialout: sudo usermod -aG dialout nobody"))
         << o.out;
+    // Named, the trial open says the same.
+    const Outcome named = RunCliAsNobody({"ports", "COM4"});
+    EXPECT_EQ(Block(named.out, "COM4"), com4) << named.out;
 }
 
 // What the system's trace of the calls says, when strace may trace here:
