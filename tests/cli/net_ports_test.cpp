@@ -10,6 +10,7 @@
 #include "tests/cli/board_fixture.h"
 #include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/ser2net_server.h"
 #include "tests/support/temp_config_dir.h"
 
@@ -93,6 +94,40 @@ TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {
     const Outcome cut = RunCli({"--port", server_->Url(), "lcd", "cut off", "mid-update"});
     EXPECT_EQ(cut.code, 5) << cut.err;
 }
+
+// A server whose stream never lets an exchange finish ends the tool at the
+// reply time-out, as silence would, with the time-out's status and words.
+class NetPortUnderFlood : public ::testing::TestWithParam<Hostility> {
+protected:
+    testsupport::TempConfigDir config_;
+};
+
+TEST_P(NetPortUnderFlood, TempEndsAtTheTimeout) {
+    ASSERT_TRUE(config_.Made());
+    HostileServer server(GetParam());
+    ASSERT_TRUE(server.Listening());
+    ASSERT_EQ(RunCli({"ports", "map", "COM12", server.Url()}).code, 0);
+    const Outcome o = CliProcess({"--port", "COM12", "temp"}).Wait(std::chrono::seconds(15));
+    ASSERT_TRUE(o.exited) << "still running after " << o.took.count() << " ms";
+    // One reply awaited, and slack; a server that reads nothing holds our
+    // write back for its own time-out first.
+    const auto bound = std::chrono::milliseconds(GetParam() == Hostility::UnreadNegotiations ? 6500 : 4500);
+    EXPECT_LT(o.took, bound);
+    if (GetParam() == Hostility::DataBeforeConfirming) {
+        EXPECT_EQ(o.code, 2) << o.err;
+        EXPECT_TRUE(Has(o.err, "the server did not confirm the line settings")) << o.err;
+    } else {
+        EXPECT_EQ(o.code, 3) << o.err;
+    }
+    std::printf("measured: %s: status %d after %lld ms: %s", NameOf(GetParam()), o.code,
+                static_cast<long long>(o.took.count()), o.err.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NetPortUnderFlood,
+                         ::testing::Values(Hostility::DataBeforeConfirming, Hostility::DataAfterConfirming,
+                                           Hostility::EndlessSubnegotiation, Hostility::EndlessNop,
+                                           Hostility::UnreadNegotiations),
+                         [](const auto& param) { return std::string(NameOf(param.param)); });
 
 }  // namespace
 }  // namespace clitest
