@@ -101,6 +101,10 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         return EXIT_DONE;
     }
     std::vector<std::string> names = only;
+    std::string namesProblem;
+    ReadNetPortNames(&namesProblem);
+    if (!namesProblem.empty())
+        std::printf("%s\n", TrFormat("network port names not read: {0}", {namesProblem}).c_str());
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);

@@ -81,7 +81,12 @@ std::optional<NetPortName> ParseNetPortName(std::string_view name) {
         port = name.substr(colon + 1);
         if (host.find(':') != std::string_view::npos) return std::nullopt;  // IPv6 wants brackets
     }
-    if (host.empty() || host.find_first_of("/ \t@[]") != std::string_view::npos) return std::nullopt;
+    // No spaces or control characters: the name goes into a file of lines
+    // and onto the screen.
+    const auto unprintable = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    if (host.empty() || host.find_first_of("/@[]") != std::string_view::npos ||
+        std::any_of(host.begin(), host.end(), unprintable))
+        return std::nullopt;
     if (!AllDigits(port) || port.size() > 5 || port[0] == '0' || std::stoul(std::string(port)) > 65535) return std::nullopt;
     n.host = std::string(host);
     n.service = std::string(port);

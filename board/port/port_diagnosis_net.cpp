@@ -50,10 +50,10 @@ Words Explain(NetFailure why, const NetPortName& n) {
 
 }  // namespace
 
-PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError) {
+PortDiagnosis DiagnoseNetPort(std::string_view name, const std::string& target, const NetPortName& net, int openError) {
     PortDiagnosis d;
     d.name = std::string(name);
-    if (ParseNetPortName(name) == std::nullopt) d.resolved = NetPortTarget(name);  // a name the user mapped
+    if (target != name) d.resolved = target;  // a name the user mapped
     NetFailure why = openError != 0 ? LastNetFailure() : NetFailure::None;
     if (openError == 0) {
         // Looked at without an open: try one.
@@ -72,4 +72,13 @@ PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int
     d.fix = w.fix;
     d.advice = w.advice;
     return d;
+}
+
+void NoteUnreadPortNames(PortDiagnosis& d, const std::string& problem) {
+    if (problem.empty()) return;
+    const std::string line = TrFormat("the network port names are not read: {0}", {problem});
+    d.fix = d.fix.empty() ? line : d.fix + "; " + line;
+    const std::string advice = TrFormat("The network port names are not read: {0}.", {problem});
+    // TRANSLATORS: two sentences of a message box, one after the other.
+    d.advice = d.advice.empty() ? advice : TrFormat("{0} {1}", {advice, d.advice});
 }

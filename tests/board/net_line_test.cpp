@@ -49,6 +49,12 @@ TEST(NetPortName, ParsesBothSchemesAndRefusesTheRest) {
         {"rfc2217://host:07000", false, true, "", ""},
         {"rfc2217://host:70a", false, true, "", ""},
         {"rfc2217://user@host:7000", false, true, "", ""},
+        {"rfc2217://a\nCOM1:7000", false, true, "", ""},  // a second line in the names file
+        {"rfc2217://lab pi:7000", false, true, "", ""},
+        {"socket://lab\tpi:7000", false, true, "", ""},
+        {"rfc2217://lab\x1b[2J:7000", false, true, "", ""},
+        {"rfc2217://lab\x7fpi:7000", false, true, "", ""},
+        {"rfc2217://[::1\r]:7000", false, true, "", ""},
         {"telnet://host:7000", false, true, "", ""},
         {"COM1", false, true, "", ""},
         {"/dev/ttyUSB0", false, true, "", ""},
