@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "board/port_discovery.h"
 #include "board/port/net_line.h"
@@ -22,7 +26,8 @@ protected:
         dir_ = config_.Path();
         std::filesystem::create_directories(dir_ + "/pelidrome");
     }
-    void Write(const std::string& text) { std::ofstream(dir_ + "/pelidrome/ports") << text; }
+    void Write(const std::string& text) { std::ofstream(File()) << text; }
+    std::string File() const { return dir_ + "/pelidrome/ports"; }
     testsupport::TempConfigDir config_{"pelidrome-names"};
     std::string dir_;
 };
@@ -65,6 +70,100 @@ TEST_F(NetPortNames, MapReplacesAndUnmapKeepsTheRest) {
     ASSERT_TRUE(UnmapNetPort("COM3", &error)) << error;
     EXPECT_FALSE(UnmapNetPort("COM3", &error));
     EXPECT_EQ(ReadFile(dir_ + "/pelidrome/ports"), "# mine\nCOM4 socket://c:3\n");
+}
+
+// A file that is no place to keep names is not read, at once, and the
+// reason says what it is; COM names then are serial ports.
+TEST_F(NetPortNames, AFileNotToTrustIsNotRead) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); },
+         "is not a regular file"},
+        {"a directory", [](const std::string& f) { fs::create_directory(f); }, "is not a regular file"},
+        {"too large",
+         [](const std::string& f) {
+             std::ofstream out(f);
+             const std::string line = "COM5 rfc2217://lab-pi:7000\n";
+             for (std::size_t n = 0; n <= 1024 * 1024; n += line.size()) out << line;
+         },
+         "is larger than 1048576 bytes"},
+        {"writable by others",
+         [](const std::string& f) {
+             std::ofstream(f) << "COM5 rfc2217://lab-pi:7000\n";
+             chmod(f.c_str(), 0666);
+         },
+         "may be changed by other users"},
+        {"another user's",
+         [](const std::string& f) {
+             std::ofstream(f) << "COM5 rfc2217://lab-pi:7000\n";
+             ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(File(), ec);
+        c.make(File());
+        const auto start = std::chrono::steady_clock::now();
+        std::string problem;
+        EXPECT_TRUE(ReadNetPortNames(&problem).empty());
+        EXPECT_NE(problem.find(File() + " " + c.says), std::string::npos) << problem;
+        EXPECT_EQ(NetPortTarget("COM5", &problem), "COM5");
+        EXPECT_FALSE(problem.empty());
+        std::string error;
+        EXPECT_FALSE(MapNetPort("COM6", "rfc2217://lab-pi:7001", &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    // A link to a file of the user's own is followed (a dotfile manager's).
+    fs::remove_all(File());
+    std::ofstream(dir_ + "/kept") << "COM5 rfc2217://lab-pi:7000\n";
+    fs::create_symlink(dir_ + "/kept", File());
+    std::string problem;
+    EXPECT_EQ(NetPortTarget("COM5", &problem), "rfc2217://lab-pi:7000");
+    EXPECT_EQ(problem, "");
+}
+
+// What a writer puts beside the file is never reached through a link
+// planted there, and the file is mode 0600 afterwards.
+TEST_F(NetPortNames, AWriterFollowsNoPlantedLink) {
+    const std::string victim = dir_ + "/victim";
+    std::ofstream(victim) << "precious\n";
+    std::filesystem::create_symlink(victim, File() + ".new");
+    std::string error;
+    ASSERT_TRUE(MapNetPort("COM3", "rfc2217://b:2", &error)) << error;
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    EXPECT_EQ(NetPortTarget("COM3"), "rfc2217://b:2");
+    struct stat st {};
+    ASSERT_EQ(lstat(File().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A link at the lock's name is not followed either: the write is refused.
+    std::filesystem::create_symlink(victim, File() + ".lock.tmp");
+    std::filesystem::remove(File() + ".lock");
+    std::filesystem::rename(File() + ".lock.tmp", File() + ".lock");
+    EXPECT_FALSE(MapNetPort("COM4", "rfc2217://c:3", &error));
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+}
+
+// Hosts that would break the file's lines or the screen's text.
+TEST_F(NetPortNames, AHostWithSpacesOrControlCharactersIsRefused) {
+    std::string error;
+    for (const char* url : {"rfc2217://a\nCOM1:7000", "rfc2217://a b:7000", "socket://a\x1b:7000"}) {
+        EXPECT_FALSE(MapNetPort("COM12", url, &error)) << url;
+    }
+    EXPECT_EQ(ReadFile(File()), "");
+    Write("COM12 rfc2217://a\x01" "b:7000\nCOM13 rfc2217://ab:7000\n");
+    const auto m = ReadNetPortNames();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].name, "COM13");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Network ports from the command line: --port with a URL, the user's port
 // names (ports map / unmap), and what each failure says.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <thread>
 
 #include "sim/net_server.h"
 #include "tests/cli/board_fixture.h"
@@ -93,6 +97,86 @@ TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {
     Board().AddFault(sim::Fault::At(sim::Fault::Kind::HangUp, 10));
     const Outcome cut = RunCli({"--port", server_->Url(), "lcd", "cut off", "mid-update"});
     EXPECT_EQ(cut.code, 5) << cut.err;
+}
+
+// A names file that is a FIFO or a device is not opened to wait on or read
+// without end: the tool goes on with the name as a serial port, and says why.
+TEST_F(NetPorts, ANamesFileNotToTrustEndsTempAtOnceAndSaysWhy) {
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(NamesFile()).parent_path());
+    const struct {
+        const char* what;
+        bool fifo;
+    } cases[] = {{"a FIFO", true}, {"a link to /dev/zero", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(NamesFile(), ec);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(NamesFile().c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", NamesFile());
+        const std::string why = NamesFile() + " is not a regular file";
+        // COM12 is no device here (/dev/ttyS11): the open fails at once.
+        Outcome o = CliProcess({"--port", "COM12", "temp"}).Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(o.exited);
+        EXPECT_LT(o.took, std::chrono::seconds(1));
+        EXPECT_EQ(o.code, 2);
+        EXPECT_TRUE(Has(o.err, "the network port names are not read: " + why)) << o.err;
+
+        o = CliProcess({"ports", "COM12"}).Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(o.exited);
+        EXPECT_LT(o.took, std::chrono::seconds(1));
+        EXPECT_TRUE(Has(o.out, "network port names not read: " + why + "\n")) << o.out;
+
+        o = CliProcess({"ports", "map", "COM13", server_->Url()}).Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(o.exited);
+        EXPECT_LT(o.took, std::chrono::seconds(1));
+        EXPECT_EQ(o.code, 6);
+        EXPECT_TRUE(Has(o.err, why)) << o.err;
+    }
+}
+
+// Twenty writers at once each keep the others' names, and a reader meanwhile
+// only ever sees a whole file.
+TEST_F(NetPorts, ConcurrentMapsKeepEveryName) {
+    constexpr int kWriters = 20;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::string tornText;
+    std::thread reader([&] {
+        const std::regex line("(#.*|COM[0-9]+ rfc2217://host[0-9]+:7000)");
+        while (!done) {
+            const std::string text = ReadFile(NamesFile());
+            if (text.empty()) continue;
+            ++reads;
+            std::istringstream in(text);
+            bool whole = text.back() == '\n';
+            for (std::string l; whole && std::getline(in, l);) whole = std::regex_match(l, line);
+            if (!whole && torn++ == 0) tornText = text;
+        }
+    });
+    std::vector<std::unique_ptr<CliProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        const std::string n = std::to_string(10 + i);
+        writers.push_back(std::make_unique<CliProcess>(
+            std::vector<std::string>{"ports", "map", "COM" + n, "rfc2217://host" + n + ":7000"}));
+    }
+    for (auto& w : writers) {
+        const Outcome o = w->Wait();
+        EXPECT_EQ(o.code, 0) << o.err;
+    }
+    done = true;
+    reader.join();
+    const std::string text = ReadFile(NamesFile());
+    for (int i = 0; i < kWriters; ++i) {
+        const std::string n = std::to_string(10 + i);
+        EXPECT_TRUE(Has(text, "COM" + n + " rfc2217://host" + n + ":7000\n")) << "COM" << n << " lost:\n" << text;
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads, e.g.:\n" << tornText;
+    // Nothing of the writers' own is left beside the file.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NamesFile()).parent_path()))
+        EXPECT_TRUE(entry.path() == NamesFile() || entry.path() == NamesFile() + ".lock") << entry.path();
 }
 
 // A server whose stream never lets an exchange finish ends the tool at the
