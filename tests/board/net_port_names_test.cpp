@@ -11,10 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <thread>
 
+#include "board/board_link.h"
 #include "board/port_discovery.h"
 #include "board/port/net_line.h"
 #include "tests/support/file_text.h"
+#include "tests/support/ser2net_server.h"
 #include "tests/support/temp_config_dir.h"
 
 namespace {
@@ -164,6 +168,35 @@ TEST_F(NetPortNames, AHostWithSpacesOrControlCharactersIsRefused) {
     const auto m = ReadNetPortNames();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].name, "COM13");
+}
+
+// Another program mapping and unmapping the name while it is opened: each
+// open goes the one way or the other, as the file was when it looked.
+TEST_F(NetPortNames, AnOpenSeesTheNameOneWayWhileItChanges) {
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    std::atomic<bool> done{false};
+    std::thread toggler([&] {
+        std::string error;
+        while (!done) {
+            MapNetPort("COM12", url, &error);
+            UnmapNetPort("COM12", &error);
+        }
+    });
+    int refused = 0, missing = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((refused < 50 || missing < 50) && std::chrono::steady_clock::now() < until) {
+        const HANDLE port = OpenBoardPort("COM12", 38400);
+        const int error = PortLastError();
+        ASSERT_EQ(port, INVALID_HANDLE_VALUE);
+        // Refused by the loopback port, or no /dev/ttyS11.
+        if (error == ECONNREFUSED) ++refused;
+        else if (error == ENOENT) ++missing;
+        else ADD_FAILURE() << "error " << error;
+    }
+    done = true;
+    toggler.join();
+    EXPECT_GE(refused, 50);
+    EXPECT_GE(missing, 50);
 }
 
 }  // namespace
