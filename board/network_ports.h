@@ -4,6 +4,7 @@
 // edited by hand ('#' starts a comment). Read afresh on every call, and only
 // when it is a regular file of at most 1 MiB, the user's own and closed to
 // others' changes; changed whole, under a lock.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,14 @@
 // True for a well-formed network port name: rfc2217://HOST:PORT or
 // socket://HOST:PORT (an IPv6 HOST in brackets, PORT from 1 to 65535).
 bool IsNetworkPortUrl(std::string_view name);
+
+// A host name as a message box or a tooltip shows it: one longer than
+// kShownHostMax characters keeps its start and its end around an ellipsis,
+// so that the text fits on the screen. Logs and pelidromectl ports show it whole.
+inline constexpr std::size_t kShownHostMax = 40;
+std::string ShownHost(std::string_view host);
+// A network port URL with its host so shortened; anything else as it is.
+std::string ShownNetPortUrl(std::string_view url);
 
 struct NetPortMapping {
     std::string name;  // COMn

@@ -56,6 +56,26 @@ std::vector<std::string> Without(const std::string& text, const std::string& nam
 
 bool IsNetworkPortUrl(std::string_view name) { return ParseNetPortName(name).has_value(); }
 
+std::string ShownHost(std::string_view host) {
+    // Characters, not bytes: a UTF-8 sequence is never cut.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < host.size(); ++i)
+        if ((static_cast<unsigned char>(host[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (starts.size() <= kShownHostMax) return std::string(host);
+    const std::size_t keep = (kShownHostMax - 1) / 2;
+    return std::string(host.substr(0, starts[keep])) + "\xE2\x80\xA6" + std::string(host.substr(starts[starts.size() - keep]));
+}
+
+std::string ShownNetPortUrl(std::string_view url) {
+    const auto n = ParseNetPortName(url);
+    if (!n || n->host.size() <= kShownHostMax) return std::string(url);
+    const std::string host = n->host.find(':') != std::string::npos ? "[" + n->host + "]" : n->host;
+    const std::string shown = n->host.find(':') != std::string::npos ? "[" + ShownHost(n->host) + "]" : ShownHost(n->host);
+    std::string out(url);
+    out.replace(out.find(host), host.size(), shown);
+    return out;
+}
+
 std::vector<NetPortMapping> ReadNetPortNames(const std::string& file, std::string* problem) {
     std::vector<NetPortMapping> mappings;
     std::string why;

@@ -11,24 +11,32 @@ struct Words {
     std::string reason, fix, advice;
 };
 
+// The reason and fix name the host whole (the diagnostic output); the
+// advice, for the message box, by its shown form.
 Words Explain(NetFailure why, const NetPortName& n) {
-    const std::string where = (n.host.find(':') != std::string::npos ? "[" + n.host + "]" : n.host) + ":" + n.service;
+    const auto at = [&](const std::string& host) {
+        return (n.host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + n.service;
+    };
+    const std::string where = at(n.host), shownHost = ShownHost(n.host), shownWhere = at(shownHost);
     switch (why) {
         case NetFailure::NotResolved:
             return {TrFormat("the host name {0} was not resolved", {n.host}),
                     Tr("check the name, or give the server's address"),
-                    TrFormat("The host name {0} was not resolved. Check the name, or give the server's address.", {n.host})};
+                    TrFormat("The host name {0} was not resolved. Check the name, or give the server's address.",
+                             {shownHost})};
         case NetFailure::Refused:
             return {TrFormat("connection refused by {0}", {where}),
                     Tr("start the port server (ser2net, or pelidrome-board --listen) or check the port number"),
-                    TrFormat("{0} refused the connection. Start the port server there, or check the port number.", {where})};
+                    TrFormat("{0} refused the connection. Start the port server there, or check the port number.",
+                             {shownWhere})};
         case NetFailure::Unreachable:
             return {TrFormat("no route to {0}", {where}), Tr("check the network and the address"),
-                    TrFormat("There is no route to {0}. Check the network and the address.", {where})};
+                    TrFormat("There is no route to {0}. Check the network and the address.", {shownWhere})};
         case NetFailure::TimedOut:
             return {TrFormat("{0} did not answer the connection in time", {where}),
                     Tr("check that the server is running and no firewall is in the way"),
-                    TrFormat("{0} did not answer. Check that the server is running and no firewall is in the way.", {where})};
+                    TrFormat("{0} did not answer. Check that the server is running and no firewall is in the way.",
+                             {shownWhere})};
         case NetFailure::SettingsRefused:
             return {Tr("the server refused the line settings"),
                     Tr("let the port server's device take 8 data bits, even parity and 1 stop bit at the chosen speed"),
