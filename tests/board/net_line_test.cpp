@@ -350,8 +350,8 @@ TEST_P(NetLineUnderFlood, EveryWaitEndsAtItsDeadline) {
         start = Clock::now();
         ASSERT_TRUE(line->Read(in, sizeof in, &n));
         EXPECT_LT(Clock::now() - start, 3s) << "read, round " << round;
-        // Whatever came, it is no reply.
-        EXPECT_LT(n, sizeof in);
+        // Whatever came (the flood's own bytes at most), it is no reply.
+        EXPECT_FALSE(n > 0 && in[0] == ACK_ACCEPTED);
     }
 }
 
