@@ -595,6 +595,47 @@ TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     EXPECT_EQ(program_->ExitCode(), 0);
 }
 
+// A host name of a hundred and more characters in the box after a failed
+// open: shortened, so the box stays about as wide as the dialog.
+// PELIDROME_SCREENSHOTS=dir keeps a picture of it.
+TEST_F(OpenFailureBox, ALongHostNameIsShortenedInTheBox) {
+    const testsupport::TempConfigDir config;
+    ASSERT_TRUE(config.Made());
+    const std::string host = "board-in-the-lab-" + std::string(40, 'x') + "." + std::string(40, 'y') + ".invalid";
+    std::string error;
+    ASSERT_TRUE(MapNetPort("COM1", "rfc2217://" + host + ":7000", &error)) << error;
+    StartProgram();
+    const ScreenImage beneath = screen_.Grab(window_);
+    ClickOn(layout_.connect);
+    unsigned long box = 0;
+    ASSERT_TRUE(TimeUntil(
+        [&] {
+            box = MessageBoxWindow();
+            return BoxDrawn(box, beneath);
+        },
+        10s))
+        << "no box";
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect r = screen_.Geometry(box);
+    if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
+        std::string name = RequestedTestLocale().empty() ? "default" : RequestedTestLocale();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        const std::string command =
+            "import -window " + std::to_string(box) + " '" + dir + "/long-host-box-" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    EXPECT_LE(r.width, window_.width * 3 / 2) << "the box is as wide as the host name";
+    // The diagnostic output names the host whole.
+    EXPECT_NE(program_->Log().find(host), std::string::npos)
+        << program_->Log();
+
+    screen_.Click(r.x + 10, r.y + 10);
+    screen_.Key("Return");
+    ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
+    ClickOn(layout_.exit);
+    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
+}
+
 class FloodingServer : public ResponsivenessTest, public testing::WithParamInterface<Hostility> {};
 
 // COM1 mapped to a server whose stream never lets an exchange finish:

@@ -199,4 +199,27 @@ TEST_F(NetPortNames, AnOpenSeesTheNameOneWayWhileItChanges) {
     EXPECT_GE(missing, 50);
 }
 
+// The shown form of a host: whole up to the limit, else its start and end
+// around an ellipsis, never cutting a character in two.
+TEST(ShownNetPortUrl, ShortensOnlyLongHosts) {
+    const std::string forty(40, 'a');
+    const std::string longName = std::string(30, 'b') + "-middle-" + std::string(30, 'c');
+    const std::string kana = "\u30dc\u30fc\u30c9";  // three characters, nine bytes
+    std::string longKana;
+    for (int i = 0; i < 20; ++i) longKana += kana;
+    const struct {
+        std::string url, shown;
+    } cases[] = {
+        {"rfc2217://lab-pi:7000", "rfc2217://lab-pi:7000"},
+        {"rfc2217://" + forty + ":7000", "rfc2217://" + forty + ":7000"},
+        {"socket://" + longName + ":7001", "socket://" + std::string(19, 'b') + "\u2026" + std::string(19, 'c') + ":7001"},
+        {"rfc2217://[fe80::1%" + longName + "]:1",
+         "rfc2217://[fe80::1%" + std::string(11, 'b') + "\u2026" + std::string(19, 'c') + "]:1"},
+        {"rfc2217://" + longKana + ":2", "rfc2217://" + longKana.substr(0, 19 * 3) + "\u2026" +
+                                             longKana.substr(longKana.size() - 19 * 3) + ":2"},
+        {"COM5", "COM5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownNetPortUrl(c.url), c.shown) << c.url;
+}
+
 }  // namespace
