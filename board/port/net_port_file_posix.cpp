@@ -98,7 +98,8 @@ bool ChangePortNamesFile(const std::string& file, const PortNamesChange& change,
     const Descriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat st {};
     if (lock.Get() < 0) return cannot(lockPath, std::strerror(errno));
-    if (fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return cannot(lockPath, Tr("not a regular file"));
+    if (fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return cannot(lockPath, TrFormat("{0} is not a regular file", {lockPath}));
     const auto lockBy = std::chrono::steady_clock::now() + kLockWait;
     while (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) return cannot(lockPath, std::strerror(errno));
