@@ -29,8 +29,8 @@ std::string SystemMessage(DWORD error) {
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     std::string namesProblem;
-    const std::string target = NetPortTarget(name, &namesProblem);
-    if (const auto net = ParseNetPortName(target)) return DiagnoseNetPort(name, target, *net, openError);
+    const std::string mapped = NetPortTarget(name, &namesProblem);
+    if (const auto net = ParseNetPortName(mapped)) return DiagnoseNetPort(name, mapped, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = Win32PortPath(name);
