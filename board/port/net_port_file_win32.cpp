@@ -10,8 +10,9 @@
 namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(5);
-// A reader or a virus scanner may have the file open for a moment.
-constexpr auto kReplaceWait = std::chrono::seconds(2);
+// A reader or a virus scanner may have the file open for a moment, and a
+// reader may come in the moment of a rename.
+constexpr auto kReplaceWait = std::chrono::milliseconds(500);
 
 std::wstring Wide(const std::string& utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -40,11 +41,22 @@ private:
 
 std::optional<std::string> ReadPortNamesText(const std::string& file, std::string* problem) {
     problem->clear();
-    // Shared for deleting too, so that a writer's rename is never refused.
-    const Handle h(CreateFileW(Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Shared for deleting too, so that a writer's rename is never refused;
+    // the moment of a rename may refuse us instead, and is waited out.
+    const std::wstring path = Wide(file);
+    const auto openBy = std::chrono::steady_clock::now() + kReplaceWait;
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    for (;;) {
+        opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (opened != INVALID_HANDLE_VALUE || !held || std::chrono::steady_clock::now() >= openBy) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const Handle h(opened);
     if (h.Get() == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) *problem = file + ": " + ErrorText(error);
         return std::nullopt;
     }
