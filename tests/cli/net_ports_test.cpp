@@ -69,6 +69,9 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     EXPECT_TRUE(Has(ReadFile(NamesFile()), "# the lab\nCOM13 socket://[::1]:7001\n"));
     EXPECT_EQ(RunCli({"ports", "unmap", "COM12"}).code, 1);
     EXPECT_EQ(RunCli({"ports", "map", "COM12", "http://lab:80"}).code, 1);
+    // A host that would put a line of its own into the file.
+    EXPECT_EQ(RunCli({"ports", "map", "COM12", "rfc2217://a\nCOM1:7000"}).code, 1);
+    EXPECT_EQ(ReadFile(NamesFile()).find("COM1:7000"), std::string::npos);
 }
 
 TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {
