@@ -390,10 +390,11 @@ void NetLine::DiscardInput() {
     }
     if (!d.input.empty()) d.unsettled = true;
     d.input.clear();
-    if (!d.rfc2217 || !d.purgeConfirmed || !std::exchange(d.unsettled, false)) return;
-    // Not waited for: the next read drops everything until it comes. A peer
-    // that takes nothing now gets it before the next byte.
-    if (d.Owing()) return;
+    // A peer that has taken none of our last commands gets no more of them.
+    if (!d.rfc2217 || !d.purgeConfirmed || !d.unsettled || d.Owing()) return;
+    d.unsettled = false;
+    // Not waited for: the next read drops everything until it comes. What
+    // the peer does not take now goes before the next byte.
     ++d.purgesAwaited;
     if (!d.Send(ComPortCommand(PURGE_DATA, PURGE_BOTH), drainBy, true)) d.purgesAwaited = 0;
 }
