@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,20 @@ int ConnectTo(const std::string& url) {
     return -1;
 }
 
+// What came until the server closed; nullopt when it kept the connection
+// past the time.
+std::optional<std::string> ReadUntilClosed(int fd, int ms) {
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return std::nullopt;
+        char buf[256];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 // After a hang-up the kernel gives the board's old pty number to the next
 // pty made, here a terminal of the same user: a client must be turned away,
 // not bridged to that terminal (nor set it raw).
@@ -76,10 +91,8 @@ TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
     const int client = ConnectTo(server->Url());
     ASSERT_GE(client, 0);
     ASSERT_EQ(send(client, "x\n", 2, MSG_NOSIGNAL), 2);
-    pollfd closed{client, POLLIN, 0};
-    char c = 0;
     // Closed on it, or reset for the byte it sent.
-    EXPECT_TRUE(poll(&closed, 1, 2000) == 1 && recv(client, &c, 1, 0) <= 0) << "the client was kept";
+    EXPECT_TRUE(ReadUntilClosed(client, 2000)) << "the client was kept";
     close(client);
 
     termios after{};
