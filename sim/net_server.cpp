@@ -73,6 +73,7 @@ std::string Peer(const sockaddr_storage& ss) {
 // Past this much waiting for a side, what would add to it is not read: a
 // client that sends and never reads is held up by TCP, not by our memory.
 constexpr std::size_t kQueueLimit = 4096;
+constexpr int kSocketBuffer = 32 * 1024;  // the kernel doubles it
 
 // A client whose link went (a cable, a sleeping laptop: no FIN, no RST) is
 // given up after about 40 s of silence to our probes, or of data it does not
@@ -415,6 +416,11 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
         if (fd < 0) continue;
         const int one = 1, zero = 0;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Taken over by each client's socket: seconds of the board's wire at
+        // its fastest, not the megabytes the kernel would otherwise hold
+        // for a client that does not read.
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBuffer, sizeof kSocketBuffer);
         if (ai->ai_family == AF_INET6 && a.host.empty()) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         if (bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, 4) == 0) {
             d.listener = fd;

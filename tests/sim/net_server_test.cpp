@@ -1,5 +1,10 @@
 #include "sim/net_server.h"
 
+#include "board/board_port.h"
+#include "board/port/net_line.h"
+#include "board/port_diagnosis.h"
+#include "board/wire/server_refusals.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -100,6 +106,49 @@ TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
     EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was set raw";
     pollfd typed{terminal->master, POLLIN, 0};
     EXPECT_EQ(poll(&typed, 1, 100), 0) << "the client's bytes reached the terminal";
+}
+
+// A client turned away is told why, and the program tells the user: another
+// client, or a board unplugged at the server (not "another client may have
+// the board" for both).
+TEST(NetServer, TellsATurnedAwayClientWhy) {
+    struct Case {
+        const char* name;
+        bool unplug;
+        std::string_view words;
+        NetFailure failure;
+        const char* reason;
+    } cases[] = {
+        {"busy", false, refusal::kBusy, NetFailure::Busy, "another client has the board"},
+        {"unplugged", true, refusal::kUnplugged, NetFailure::BoardUnplugged, "unplugged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = sim::VirtualBoard::Create();
+        ASSERT_TRUE(board);
+        std::string error;
+        auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
+        ASSERT_TRUE(server) << error;
+        BoardPort holder;
+        if (c.unplug)
+            board->HangUp();
+        else
+            ASSERT_TRUE(holder.Open(server->Url(), 38400));
+
+        const int raw = ConnectTo(server->Url());
+        ASSERT_GE(raw, 0);
+        EXPECT_EQ(ReadUntilClosed(raw, 2000), std::optional<std::string>(std::string(c.words)));
+        close(raw);
+
+        const auto name = ParseNetPortName(server->Url());
+        ASSERT_TRUE(name);
+        NetFailure why = NetFailure::None;
+        EXPECT_EQ(NetLine::Open(*name, 38400, &why), nullptr);
+        EXPECT_EQ(why, c.failure);
+        const PortDiagnosis d = DiagnoseNetPort(server->Url(), *name, PortLastError());
+        EXPECT_NE(d.reason.find(c.reason), std::string::npos) << d.reason;
+        EXPECT_EQ(d.fix.find("may have"), std::string::npos) << d.fix;
+    }
 }
 
 }  // namespace
