@@ -172,9 +172,11 @@ struct VirtualBoard::Impl {
             lk.lock();
             const std::size_t turns = program.Turns();
             if (pty.master >= 0 && program.OnOpens(openEvents, t, n > 0, watch.Fd(), pty)) notifyRequested = true;
-            // Each program has the line to itself: what the last one left
-            // in flight (or its speed's schedule) is not the next one's.
-            if (program.Turns() != turns && program.Line().programOpen) Forget();
+            // Each program has the line to itself: what one left in flight
+            // (or its speed's schedule) is dropped when it closes, and again
+            // when the next opens. Bytes read with a close still get their
+            // replies: they came while it was open.
+            if (program.Turns() != turns) Forget();
             bool any = false;
             for (ssize_t i = 0; i < n && pty.master >= 0; ++i) {
                 any = true;

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board_link.h"
@@ -39,13 +40,16 @@ long RssKb(pid_t pid) {
     return -1;
 }
 
-// smallReceive: a small window, so that the kernel's buffers on the way
-// (which are not the server's memory) fill soon.
-int ConnectTo(const std::string& url, bool smallReceive) {
+// small: small socket buffers, so that the kernel's (which are not the
+// server's memory) fill soon, and hold little of what is sent.
+int ConnectTo(const std::string& url, bool small) {
     const int port = std::stoi(url.substr(url.rfind(':') + 1));
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int window = 16 * 1024;
-    if (fd >= 0 && smallReceive) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    const int buffer = 16 * 1024;
+    if (fd >= 0 && small) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -54,7 +58,7 @@ int ConnectTo(const std::string& url, bool smallReceive) {
         if (fd >= 0) close(fd);
         return -1;
     }
-    if (smallReceive) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (small) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -70,29 +74,27 @@ std::optional<std::string> ReadUntilClosed(int fd, int ms) {
     }
 }
 
+// What is sent, in turn: each piece over and over up to its total.
+struct Phase {
+    Bytes piece;
+    std::size_t total;
+};
+
 struct Flood {
     const char* name;
-    Bytes (*chunk)();  // 64 KB, sent over and over
+    std::vector<Phase> (*phases)();
     friend void PrintTo(const Flood& f, std::ostream* os) { *os << f.name; }
 };
 
-Bytes Repeated(const Bytes& piece, std::size_t size) {
-    Bytes out;
-    while (out.size() + piece.size() <= size) out.insert(out.end(), piece.begin(), piece.end());
-    return out;
-}
-
 const Flood kFloods[] = {
     // Each byte is answered (refused) by the board.
-    {"data", [] { return Bytes(64 * 1024, 0x00); }},
+    {"data", [] { return std::vector<Phase>{{Bytes(1024, 0x00), kFlood}}; }},
     // Each one answered by the server itself.
-    {"negotiations", [] { return Repeated({IAC, DO, 99}, 64 * 1024); }},
-    // Purges among answers that wait for the client.
+    {"negotiations", [] { return std::vector<Phase>{{{IAC, DO, 99}, kFlood}}; }},
+    // Purges once the answers wait for the client: each drops the data
+    // queued, keeping the answers.
     {"purges", [] {
-         Bytes b = Repeated({IAC, DO, 99}, 48 * 1024);
-         const Bytes purges = Repeated(ComPortCommand(PURGE_DATA, PURGE_BOTH), 16 * 1024);
-         b.insert(b.end(), purges.begin(), purges.end());
-         return b;
+         return std::vector<Phase>{{{IAC, DO, 99}, 32u << 20}, {ComPortCommand(PURGE_DATA, PURGE_BOTH), 16 * 1024}};
      }},
 };
 
@@ -112,22 +114,30 @@ TEST_P(NetServerMemory, StaysBoundedForAClientThatNeverReadsAndIsGivenBack) {
 
     const int flooder = ConnectTo(url, true);
     ASSERT_GE(flooder, 0);
-    const Bytes chunk = GetParam().chunk();
-    std::size_t sent = 0, at_chunk = 0;
+    std::size_t sent = 0;
     long peak = start;
-    // Until all is sent, or the server has stopped taking more.
-    while (sent < kFlood) {
-        pollfd p{flooder, POLLOUT, 0};
-        if (poll(&p, 1, 1500) != 1) break;
-        const ssize_t n = send(flooder, chunk.data() + at_chunk, chunk.size() - at_chunk, MSG_NOSIGNAL);
-        ASSERT_GT(n, 0) << "the server cut the client off";
-        sent += static_cast<std::size_t>(n);
-        at_chunk = (at_chunk + static_cast<std::size_t>(n)) % chunk.size();
-        peak = std::max(peak, RssKb(board.Pid()));
+    for (const Phase& phase : GetParam().phases()) {
+        Bytes chunk;
+        while (chunk.size() < 16 * 1024) chunk.insert(chunk.end(), phase.piece.begin(), phase.piece.end());
+        // Until all is sent, or the server has stopped taking more.
+        for (std::size_t done = 0, offset = 0; done < phase.total;) {
+            pollfd p{flooder, POLLOUT, 0};
+            if (poll(&p, 1, 1500) != 1) break;
+            const ssize_t n = send(flooder, chunk.data() + offset, chunk.size() - offset, MSG_NOSIGNAL);
+            ASSERT_GT(n, 0) << "the server cut the client off";
+            done += static_cast<std::size_t>(n);
+            sent += static_cast<std::size_t>(n);
+            offset = (offset + static_cast<std::size_t>(n)) % chunk.size();
+            peak = std::max(peak, RssKb(board.Pid()));
+        }
     }
+    std::this_thread::sleep_for(milliseconds(500));  // what is on its way, taken in
     peak = std::max(peak, RssKb(board.Pid()));
     std::printf("%s: %zu bytes taken before the server held back; RSS %ld kB at the start, %ld kB at most\n",
                 GetParam().name, sent, start, peak);
+    // A server that holds back lets through what the kernel buffers, far
+    // from all of it.
+    EXPECT_LT(sent, 1u << 20) << "the server took everything";
     EXPECT_LT(peak - start, kBoundKb) << sent << " bytes taken; RSS from " << start << " kB to " << peak << " kB";
 
     // Busy with it, the server still turns a newcomer away in words.
