@@ -367,10 +367,11 @@ struct NetServer::Impl {
             // client, the board's make data for the client.
             const bool clientRoom = toClient.Size() < kQueueLimit;
             const bool readClient = clientRoom && toSlave.Size() < kQueueLimit;
-            pollfd fds[4] = {{wake, POLLIN, 0},
-                             {listener, POLLIN, 0},
-                             {client, static_cast<short>((readClient ? POLLIN : 0) | (toClient.Empty() ? 0 : POLLOUT)), 0},
-                             {slave, static_cast<short>((clientRoom ? POLLIN : 0) | (toSlave.Empty() ? 0 : POLLOUT)), 0}};
+            pollfd fds[4] = {
+                {wake, POLLIN, 0},
+                {listener, POLLIN, 0},
+                {client, static_cast<short>((readClient ? POLLIN : 0) | (toClient.Empty() ? 0 : POLLOUT)), 0},
+                {slave, static_cast<short>((clientRoom ? POLLIN : 0) | (toSlave.Empty() ? 0 : POLLOUT)), 0}};
             if (poll(fds, 4, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;

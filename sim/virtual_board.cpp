@@ -149,9 +149,10 @@ struct VirtualBoard::Impl {
             const bool notify = std::exchange(notifyRequested, false);
             const Listener l = notify ? listener : Listener();
             const bool room = replies.PendingBytes() < kPendingReplyLimit;
-            pollfd fds[3] = {{wake, POLLIN, 0},
-                             {watch.Fd(), POLLIN, 0},
-                             {pty.master, static_cast<short>((room ? POLLIN : 0) | (flushed.wantOut ? POLLOUT : 0)), 0}};
+            pollfd fds[3] = {
+                {wake, POLLIN, 0},
+                {watch.Fd(), POLLIN, 0},
+                {pty.master, static_cast<short>((room ? POLLIN : 0) | (flushed.wantOut ? POLLOUT : 0)), 0}};
             const nfds_t nfds = pty.master >= 0 ? 3 : 2;
             lk.unlock();
             if (l) l();

@@ -58,7 +58,9 @@ struct DropCase {
 };
 
 const DropCase kDropCases[] = {
-    {"NothingSent", {{false, {1, 2}}, {true, {255, 252, 99}}, {false, {3}}, {true, {255, 252, 98}}}, 0,
+    {"NothingSent",
+     {{false, {1, 2}}, {true, {255, 252, 99}}, {false, {3}}, {true, {255, 252, 98}}},
+     0,
      {255, 252, 99, 255, 252, 98}},
     // The rest of a piece begun may hold the second half of an escaped 0xFF.
     {"DataPartlySent", {{false, {255, 255, 7}}, {false, {8}}, {true, {255, 251, 0}}}, 1, {255, 7, 255, 251, 0}},
@@ -72,8 +74,7 @@ class ClientQueueDrop : public ::testing::TestWithParam<DropCase> {};
 TEST_P(ClientQueueDrop, KeepsCommandsAndWhatHasBegun) {
     const DropCase& c = GetParam();
     sim::ClientQueue q;
-    for (const Piece& p : c.pieces)
-        p.command ? q.AppendCommand(p.bytes) : q.AppendData(p.bytes.data(), p.bytes.size());
+    for (const Piece& p : c.pieces) p.command ? q.AppendCommand(p.bytes) : q.AppendData(p.bytes.data(), p.bytes.size());
     q.Consume(c.sent);
     q.DropData();
     EXPECT_EQ(Contents(q), c.left);

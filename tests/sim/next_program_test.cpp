@@ -102,7 +102,8 @@ TEST_P(NextProgram, GetsNoneOfTheRepliesTheLastOneLeftInFlight) {
         ASSERT_TRUE(first.Write({0xD5}));
         ASSERT_TRUE(board->WaitForReceived(1, milliseconds(2000)));
     }
-    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, milliseconds(3000), milliseconds(2))) << "the first program's close was not seen";
+    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, milliseconds(3000), milliseconds(2)))
+        << "the first program's close was not seen";
     RawEnd next(served.name, net);
     ASSERT_GE(next.Fd(), 0);
     EXPECT_EQ(next.ReadFor(600), Bytes{}) << "the last program's reply came to the next";
@@ -152,7 +153,8 @@ TEST_P(NextProgram, IsAnsweredAtOnceAfterOneAtOneBitPerSecond) {
         ASSERT_TRUE(board->WaitForReceived(thirty.size(), milliseconds(2000)));
     }
     // One client at a time: the server has let the slow one go.
-    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, milliseconds(3000), milliseconds(2))) << "the slow program's close was not seen";
+    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, milliseconds(3000), milliseconds(2)))
+        << "the slow program's close was not seen";
     const auto start = Clock::now();
     BoardPort next(served.name, 38400);
     ASSERT_TRUE(next.IsOpen()) << next.Error();
