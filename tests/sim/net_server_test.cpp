@@ -145,7 +145,7 @@ TEST(NetServer, TellsATurnedAwayClientWhy) {
         NetFailure why = NetFailure::None;
         EXPECT_EQ(NetLine::Open(*name, 38400, &why), nullptr);
         EXPECT_EQ(why, c.failure);
-        const PortDiagnosis d = DiagnoseNetPort(server->Url(), *name, PortLastError());
+        const PortDiagnosis d = DiagnoseNetPort(server->Url(), server->Url(), *name, PortLastError());
         EXPECT_NE(d.reason.find(c.reason), std::string::npos) << d.reason;
         EXPECT_EQ(d.fix.find("may have"), std::string::npos) << d.fix;
     }
