@@ -4,6 +4,8 @@
 #include "board/port/net_line.h"
 #include "board/port_diagnosis.h"
 #include "board/wire/server_refusals.h"
+#include "board/wire/telnet.h"
+#include "tests/support/time_helpers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +152,60 @@ TEST(NetServer, TellsATurnedAwayClientWhy) {
         EXPECT_NE(d.reason.find(c.reason), std::string::npos) << d.reason;
         EXPECT_EQ(d.fix.find("may have"), std::string::npos) << d.fix;
     }
+}
+
+// A client that sets nothing (a plain Telnet client) gets the board's own
+// 38400 8E1 without flow control, not what the last client left on the pty.
+TEST(NetServer, NextClientStartsWithTheBoardsOwnLineSettings) {
+    using namespace telnet;
+    auto board = sim::VirtualBoard::Create();
+    ASSERT_TRUE(board);
+    std::string error;
+    auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
+    ASSERT_TRUE(server) << error;
+    {
+        const int odd = ConnectTo(server->Url());
+        ASSERT_GE(odd, 0);
+        Bytes ask = Negotiation(WILL, OPTION_COM_PORT);
+        for (const Bytes& b : {SetBaudRate(SET_BAUDRATE, 9600), ComPortCommand(SET_DATASIZE, 7),
+                               ComPortCommand(SET_STOPSIZE, STOPSIZE_2), ComPortCommand(SET_CONTROL, CONTROL_XON_XOFF)})
+            ask.insert(ask.end(), b.begin(), b.end());
+        ASSERT_EQ(send(odd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+        // Until the last setting is confirmed.
+        Decoder decoder;
+        bool confirmed = false;
+        for (int i = 0; i < 100 && !confirmed; ++i) {
+            pollfd p{odd, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            std::uint8_t buf[256];
+            const ssize_t n = recv(odd, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0);
+            Bytes data;
+            std::vector<Event> events;
+            decoder.Feed(buf, static_cast<std::size_t>(n), data, events);
+            for (const Event& e : events)
+                if (const auto m = ParseComPort(e); m && m->command == SET_CONTROL + SERVER_REPLY) confirmed = true;
+        }
+        ASSERT_TRUE(confirmed);
+        const sim::LineSettings set = board->Settings();
+        ASSERT_EQ(set.baud, 9600u);
+        ASSERT_TRUE(set.twoStopBits);
+        close(odd);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, std::chrono::milliseconds(3000),
+                        std::chrono::milliseconds(2)));
+    const int plain = ConnectTo(server->Url());
+    ASSERT_GE(plain, 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Line().programOpen; }, std::chrono::milliseconds(3000),
+                        std::chrono::milliseconds(2)));
+    const sim::LineSettings s = board->Settings();
+    EXPECT_EQ(s.baud, 38400u);
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_FALSE(s.twoStopBits);
+    EXPECT_FALSE(s.xonXoffOut);
+    EXPECT_FALSE(s.xonXoffIn);
+    EXPECT_TRUE(s.parityEnabled);
+    close(plain);
 }
 
 }  // namespace
