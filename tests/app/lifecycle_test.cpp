@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -115,6 +117,31 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         }
         dialog->Hide();
     }
+}
+
+// A list's arrow drawn at any size but the theme's icon size is drawn from
+// the scalable icon, which loads the SVG loader: 8 MB for two arrows.
+TEST(Layout, ListArrowsAreDrawnWithoutTheSvgLoader) {
+    auto mapped = [](const char* library) {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(library) != std::string::npos) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(mapped("librsvg")) << "loaded before the dialog: the case shows nothing";
+    AppRig rig;
+    bool painted = false;
+    rig.dialog->Bind(wxEVT_PAINT, [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    rig.dialog->Show();
+    EXPECT_TRUE(PumpUntil([&] { return painted; }, 5s));
+    PumpFor(200ms);  // the lists are drawn after the dialog's own paint
+    EXPECT_TRUE(rig.Get<wxChoice>(IDC_PORT)->IsShownOnScreen());
+    EXPECT_FALSE(mapped("librsvg"));
+    rig.dialog->Hide();
 }
 
 TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
