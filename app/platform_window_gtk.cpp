@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include "app/box_text_wrap.h"
+#include "res/translation.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
@@ -163,6 +164,8 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
     }
     box.ShowModal();
 }
+
+wxString WhereTheHelpIs() { return wxString::FromUTF8(Tr("Help: man Pelidrome, and the README")); }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     GtkWidget* combo = GTK_WIDGET(list.GetHandle());

@@ -83,11 +83,21 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         dialog->Show();
         PumpFor(200ms);
         const wxWindowList& children = dialog->GetChildren();
-        ASSERT_EQ(children.size(), dialogTemplate->controls.size());
+        // The About box's help line comes after the template's controls.
+        const std::size_t additions = dialog == &about ? 1 : 0;
+        ASSERT_EQ(children.size(), dialogTemplate->controls.size() + additions);
         EXPECT_EQ(dialog->GetClientSize(),
                   dialog->ConvertDialogToPixels(wxSize(dialogTemplate->cx, dialogTemplate->cy)));
+        if (additions) {
+            const wxRect help = children.back()->GetRect();
+            EXPECT_EQ(help, wxRect(dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetPosition()),
+                                   dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetSize())));
+            EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(help));
+            EXPECT_GE(help.height, children.back()->GetBestSize().y) << "the help line is clipped";
+        }
         std::size_t i = 0;
         for (const wxWindow* child : children) {
+            if (i == dialogTemplate->controls.size()) break;
             const res::ControlTemplate& item = dialogTemplate->controls[i++];
             SCOPED_TRACE(wxString::FromUTF8(item.text));
             if (item.id != res::kNoId) {
