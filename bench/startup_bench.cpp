@@ -225,11 +225,14 @@ void Report(const char* what, const std::vector<Sample>& samples) {
 
 int main(int argc, char** argv) {
     int runs = 9;
+    const char* program = PELIDROME_EXE;  // another build's, to compare one with another
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+            program = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--program PELIDROME]\n", argv[0]);
             return 2;
         }
     }
@@ -253,7 +256,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
         const Program minimal{"minimal wx dialog", MINIMAL_DIALOG_EXE};
-        const Program ours{"Pelidrome", PELIDROME_EXE};
+        const Program ours{"Pelidrome", program};
         // The first GTK program on a display loads OpenGL to choose its
         // visuals and leaves what it found on the root window: one run of
         // each first, not counted.
