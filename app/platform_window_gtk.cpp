@@ -20,10 +20,10 @@
 #include <wx/textctrl.h>
 
 #include "app/box_text_wrap.h"
-#include "res/translation.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
+#include "res/translation.h"
 
 namespace {
 
