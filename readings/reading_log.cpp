@@ -1,8 +1,12 @@
 #include "readings/reading_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
+#include "readings/iso_time.h"
 #include "readings/reading_csv.h"
+#include "readings/temperature_record.h"
 
 namespace {
 
@@ -50,6 +54,24 @@ std::error_code WriteWholeFile(const std::filesystem::path& path, const std::str
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return LastError();
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) return LastError();
+    out.close();
+    if (out.fail()) return LastError();
+    return {};
+}
+
+std::error_code WriteReadingsCsv(const std::filesystem::path& path, const TemperatureRecord& record,
+                                 std::uint64_t begin, std::uint64_t end) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) return LastError();
+    out << kReadingsCsvHeader;
+    for (std::uint64_t i = std::max(begin, record.First()); i < std::min(end, record.End()) && out; ++i) {
+        const Reading r = record.At(i);
+        const std::chrono::system_clock::time_point wall{std::chrono::milliseconds(r.time.wallMs)};
+        out << ReadingCsvRow(LocalTimestamp(wall), r.sample);
+    }
     out.flush();
     if (!out) return LastError();
     out.close();

@@ -4,6 +4,7 @@
 // empty, so that a file appended to again reads as one table. A write that
 // fails (a full disk, a removed drive) closes the log; the caller keeps the
 // readings.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,3 +30,10 @@ private:
 
 // Writes text to path whole (replacing the file); the error if it could not.
 std::error_code WriteWholeFile(const std::filesystem::path& path, const std::string& text);
+
+class TemperatureRecord;
+
+// Writes the record's readings [begin, end) to path as a CSV file with its
+// header (replacing the file); the error if it could not.
+std::error_code WriteReadingsCsv(const std::filesystem::path& path, const TemperatureRecord& record,
+                                 std::uint64_t begin, std::uint64_t end);
