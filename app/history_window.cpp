@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -10,7 +12,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/stattext.h>
 
 #include "app/dialog_builder.h"
@@ -55,6 +57,18 @@ std::filesystem::path PathOf(const wxString& name) {
 wxString NameOf(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return wxString::FromUTF8(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+}
+
+// A limit as typed; none unless it is a number ("," taken as the decimal point).
+std::optional<double> LimitIn(const wxTextCtrl& entry) {
+    std::string text = entry.GetValue().utf8_string();
+    std::replace(text.begin(), text.end(), ',', '.');
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value)) return std::nullopt;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return std::nullopt;
+    return value;
 }
 
 std::int64_t PeriodMs(HistoryWindow::Period period) {
@@ -118,28 +132,40 @@ void HistoryWindow::BuildControls() {
     top->Add(m_pause, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, margin.x);
     m_fixedBox = new wxCheckBox(panel, wxID_ANY, U(Tr("&Fixed scale from")));
     top->Add(m_fixedBox, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap.x);
-    auto spin = [&](double value) {
-        auto* s = new wxSpinCtrlDouble(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                       -60, 160, value, 0.5);
-        s->SetDigits(1);
-        s->Disable();
-        return s;
+    // Plain entries: GTK's spin buttons ask for more room at their first
+    // showing than they report beforehand in some faces.
+    auto limit = [&](const char* value) {
+        auto* entry = new wxTextCtrl(panel, wxID_ANY, value, wxDefaultPosition,
+                                     wxSize(panel->ConvertDialogToPixels(wxSize(30, 0)).x, -1), wxTE_RIGHT);
+        entry->Disable();
+        return entry;
     };
-    m_low = spin(15);
-    m_high = spin(30);
+    m_low = limit("15.0");
+    m_high = limit("30.0");
     top->Add(m_low, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap.x);
     top->Add(new wxStaticText(panel, wxID_ANY, U(Tr("to"))), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap.x);
     top->Add(m_high, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, gap.x);
     top->Add(new wxStaticText(panel, wxID_ANY, U("°C")), 0, wxALIGN_CENTRE_VERTICAL);
     auto fixedChanged = [this] {
-        const bool fixed = m_fixedBox->IsChecked();
-        m_low->Enable(fixed);
-        m_high->Enable(fixed);
-        SetFixedScale(fixed ? std::optional(ValueSpan{m_low->GetValue(), m_high->GetValue()}) : std::nullopt);
+        const std::optional<double> low = LimitIn(*m_low), high = LimitIn(*m_high);
+        if (!m_fixedBox->IsChecked()) {
+            SetFixedScale(std::nullopt);
+        } else if (low && high) {
+            SetFixedScale(ValueSpan{*low, *high});
+        }
     };
     m_fixedBox->Bind(wxEVT_CHECKBOX, [fixedChanged](wxCommandEvent&) { fixedChanged(); });
-    m_low->Bind(wxEVT_SPINCTRLDOUBLE, [fixedChanged](wxSpinDoubleEvent&) { fixedChanged(); });
-    m_high->Bind(wxEVT_SPINCTRLDOUBLE, [fixedChanged](wxSpinDoubleEvent&) { fixedChanged(); });
+    // Taken when typed in whole: Enter, or the focus leaving the entry.
+    for (wxTextCtrl* entry : {m_low, m_high}) {
+        entry->Bind(wxEVT_KILL_FOCUS, [fixedChanged](wxFocusEvent& event) {
+            fixedChanged();
+            event.Skip();
+        });
+        entry->Bind(wxEVT_CHAR_HOOK, [fixedChanged](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) fixedChanged();
+            event.Skip();
+        });
+    }
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_plot = new HistoryPlot(panel, m_record);
@@ -166,7 +192,10 @@ void HistoryWindow::BuildControls() {
     m_logButton = button(kLogId, Tr("&Log to file..."));
     m_logButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLogButton(); });
     button(kSavePngId, Tr("Save as P&NG..."))->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSavePngButton(); });
-    m_logState = new wxStaticText(panel, wxID_ANY, U(Tr("Not logging to a file.")));
+    // A long path is shortened in the middle rather than widening the window.
+    m_logState = new wxStaticText(panel, wxID_ANY, U(Tr("Not logging to a file.")), wxDefaultPosition,
+                                  wxDefaultSize, wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    m_logState->SetMinSize(panel->ConvertDialogToPixels(wxSize(100, -1)));
     bottom->Add(m_logState, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT, margin.x);
 
     auto* all = new wxBoxSizer(wxVERTICAL);
@@ -218,8 +247,8 @@ void HistoryWindow::SetFixedScale(std::optional<ValueSpan> span) {
     m_fixed = span;
     m_fixedBox->SetValue(span.has_value());
     if (span) {
-        m_low->SetValue(span->low);
-        m_high->SetValue(span->high);
+        m_low->ChangeValue(wxString::FromUTF8(Degrees(span->low)));
+        m_high->ChangeValue(wxString::FromUTF8(Degrees(span->high)));
     }
     m_low->Enable(span.has_value());
     m_high->Enable(span.has_value());
@@ -270,7 +299,7 @@ void HistoryWindow::UpdateFigures(std::uint64_t begin, std::uint64_t end) {
     }
     if (m_figures->GetLabel() != text) {
         m_figures->SetLabel(text);
-        m_figures->GetParent()->Layout();
+        FitContents();
     }
 }
 
@@ -290,17 +319,23 @@ void HistoryWindow::OnPointer(std::optional<std::int64_t> steadyMs) {
     }
     if (!nearest) {
         m_plot->MarkReading(std::nullopt, std::nullopt);
-        m_pointer->SetLabel(U(Tr("Point at the plot\nto read a value.")));
+        SetPointerText(U(Tr("Point at the plot\nto read a value.")));
         return;
     }
     const std::string when = ClockText(nearest->time.wallMs);
     if (nearest->sample) {
         m_plot->MarkReading(nearest->time.steadyMs, nearest->celsius);
-        m_pointer->SetLabel(U(TrFormat("{0}\n{1} °C", {when, Degrees(nearest->celsius)})));
+        SetPointerText(U(TrFormat("{0}\n{1} °C", {when, Degrees(nearest->celsius)})));
     } else {
         m_plot->MarkReading(std::nullopt, std::nullopt);
-        m_pointer->SetLabel(U(TrFormat("{0}\nno reading", {when})));
+        SetPointerText(U(TrFormat("{0}\nno reading", {when})));
     }
+}
+
+void HistoryWindow::SetPointerText(const wxString& text) {
+    if (m_pointer->GetLabel() == text) return;
+    m_pointer->SetLabel(text);
+    FitContents();
 }
 
 wxString HistoryWindow::Figures() const { return m_figures->GetLabel(); }
@@ -397,5 +432,17 @@ void HistoryWindow::ReportFileError(const std::filesystem::path& path, std::erro
 
 void HistoryWindow::SetLogState(const wxString& text) {
     m_logState->SetLabel(text);
-    m_logState->GetParent()->Layout();
+    m_logState->SetToolTip(text);
+    FitContents();
+}
+
+void HistoryWindow::FitContents() {
+    // A text that grew may need more room than the window has: squeezed,
+    // the other controls would get less than their least.
+    const wxSize least = GetSizer()->ComputeFittingClientSize(this);
+    const wxSize now = GetClientSize();
+    SetMinClientSize(least);
+    if (least.x > now.x || least.y > now.y) SetClientSize(wxSize(std::max(least.x, now.x), std::max(least.y, now.y)));
+    Layout();
+    m_figures->GetParent()->Layout();
 }

@@ -18,8 +18,8 @@ class HistoryPlot;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxSpinCtrlDouble;
 class wxStaticText;
+class wxTextCtrl;
 
 class HistoryWindow : public wxFrame {
 public:
@@ -60,6 +60,8 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void ReportFileError(const std::filesystem::path& path, std::error_code error);
     void SetLogState(const wxString& text);
+    void SetPointerText(const wxString& text);
+    void FitContents();
 
     const TemperatureRecord& m_record;
     Period m_period = Period::Hour;
@@ -75,8 +77,8 @@ private:
     wxChoice* m_periodList = nullptr;
     wxCheckBox* m_pause = nullptr;
     wxCheckBox* m_fixedBox = nullptr;
-    wxSpinCtrlDouble* m_low = nullptr;
-    wxSpinCtrlDouble* m_high = nullptr;
+    wxTextCtrl* m_low = nullptr;
+    wxTextCtrl* m_high = nullptr;
     wxStaticText* m_figures = nullptr;
     wxStaticText* m_pointer = nullptr;
     wxStaticText* m_logState = nullptr;

@@ -22,6 +22,7 @@
 #include "readings/png_image.h"
 #include "readings/reading_log.h"
 #include "res/resource_ids.h"
+#include "res/translation.h"
 #include "tests/app/app_rig.h"
 #include "tests/app/x11_screen.h"
 #include "tests/support/child_process.h"
@@ -124,7 +125,9 @@ private:
 
 }  // namespace
 
+// Run in each of the users' locales (tests/app/CMakeLists.txt).
 TEST(HistoryWindowTest, FromTheMenuShowsTheReadingsWithAGapWhereUnplugged) {
+    InitTranslations(PELIDROME_TEST_LOCALEDIR);
     DialogCatcher catcher;
     AppRig rig;
     X11Screen screen;
