@@ -102,16 +102,24 @@ private:
 };
 
 // One paint of the plot as the window system asks for it, picture drawn
-// anew (what a new reading or a change of view costs), in milliseconds.
-double PaintMs(HistoryPlot& plot) {
+// anew (what a new reading or a change of view costs), in milliseconds: the
+// least of many, which the other programs on a shared machine add nothing
+// to, and the median.
+struct PaintTime {
+    double least = 0, median = 0;
+};
+
+PaintTime PaintMs(HistoryPlot& plot) {
     std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
+    const unsigned before = plot.Renders();
+    for (int i = 0; i < 41; ++i) {
         const auto start = Clock::now();
         plot.Invalidate();
         plot.Update();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    return Median(times);
+    if (plot.Renders() - before != times.size()) std::printf("(not every paint drew the picture)\n");
+    return {*std::min_element(times.begin(), times.end()), Median(times)};
 }
 
 int g_status = 0;
@@ -130,14 +138,14 @@ void Run() {
         {"1 h", HistoryWindow::Period::Hour},
         {"24 h", HistoryWindow::Period::Day},
         {"all", HistoryWindow::Period::All}};
-    std::map<std::string, std::map<std::string, double>> paints;
+    std::map<std::string, std::map<std::string, PaintTime>> paints;
 
     std::printf("plot %dx%d px; record capacity %zu readings, %.1f MiB when full\n",
                 window->Plot()->GetClientSize().x, window->Plot()->GetClientSize().y, record.Capacity(),
                 static_cast<double>(record.BytesAtCapacity()) / (1 << 20));
     std::printf("%-9s %10s %12s %12s %13s", "history", "readings", "record MiB", "RSS +MiB", "us/reading");
-    for (const auto& [name, period] : periods) std::printf(" %9s", (std::string("paint ") + name).c_str());
-    std::printf("  (ms)\n");
+    for (const auto& [name, period] : periods) std::printf(" %13s", (std::string("paint ") + name).c_str());
+    std::printf("  (ms, least/median)\n");
 
     const std::vector<std::pair<const char*, std::int64_t>> points{
         {"1 h", kHourMs}, {"1 day", kDayMs}, {"7 days", 7 * kDayMs}, {"30 days", 30 * kDayMs},
@@ -151,20 +159,23 @@ void Run() {
                     static_cast<double>(record.BytesAllocated()) / (1 << 20), rss, perReading);
         for (const auto& [name, period] : periods) {
             window->ShowPeriod(period);
-            const double ms = PaintMs(*window->Plot());
-            paints[label][name] = ms;
-            std::printf(" %9.2f", ms);
+            const PaintTime t = PaintMs(*window->Plot());
+            paints[label][name] = t;
+            std::printf(" %6.2f/%6.2f", t.least, t.median);
         }
         std::printf("\n");
         if (until > 31 * kDayMs) memoryAfterCap.push_back(rss);
         std::fflush(stdout);
     }
 
+    // Against the shortest history that fills the period's view: an hour of
+    // history leaves a day's view nearly empty.
     for (const auto& [name, period] : periods) {
-        const double ratio = paints["30 days"][name] / paints["1 h"][name];
+        const char* against = period == HistoryWindow::Period::Day ? "1 day" : "1 h";
+        const double ratio = paints["30 days"][name].least / paints[against][name].least;
         const bool ok = ratio <= kTargetRatio;
-        std::printf("paint %-5s at 30 days / at 1 hour: %.2f (target <= %.1f) %s\n", name, ratio, kTargetRatio,
-                    ok ? "ok" : "OVER");
+        std::printf("paint %-5s at 30 days / at %-5s: %.2f (medians %.2f) (target <= %.1f) %s\n", name, against,
+                    ratio, paints["30 days"][name].median / paints[against][name].median, kTargetRatio, ok ? "ok" : "OVER");
         if (!ok) g_status = 1;
     }
     const double growth = memoryAfterCap.back() - memoryAfterCap.front();

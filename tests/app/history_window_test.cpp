@@ -19,6 +19,7 @@
 
 #include "app/history_plot.h"
 #include "app/history_window.h"
+#include "board/wire/thermistor.h"
 #include "readings/png_image.h"
 #include "readings/reading_log.h"
 #include "res/resource_ids.h"
@@ -311,4 +312,82 @@ TEST(HistoryWindowTest, LogAppendsEachReadingAndAFullDiskLosesNothing) {
         ASSERT_FALSE(window->SaveCsv(rescue, true));
         EXPECT_EQ(ParseCsv(ReadFile(rescue.string())).size(), record.Size());
     });
+}
+
+// The view over a record of its own: following, paused, the periods, the
+// scale, and a picture drawn again only for a change.
+TEST(HistoryWindowTest, ViewFollowsPausesAndScales) {
+    TemperatureRecord record(10'000);
+    HistoryWindow* window = new HistoryWindow(nullptr, record);
+    window->Show();
+    PumpFor(200ms);
+    constexpr std::int64_t wall = 1'798'000'000'000;
+    std::int64_t steady = 1'000'000;
+    auto feed = [&](int n, double celsius) {
+        for (int i = 0; i < n; ++i, steady += 1000) {
+            // 0.1 degrees of noise: one sample step is far less.
+            const double c = celsius + (i % 2) * 0.1;
+            std::uint32_t low = 1, high = 65535;
+            while (low < high) {
+                const std::uint32_t mid = (low + high) / 2;
+                (TemperatureFromAdc(mid) > c ? low = mid + 1 : high = mid);
+            }
+            record.Add({steady, wall + steady}, static_cast<std::uint16_t>(low));
+            window->OnReading();
+        }
+    };
+    feed(600, 20.0);
+    const PlotView& view = window->Plot()->View();
+
+    struct Case {
+        const char* name;
+        HistoryWindow::Period period;
+        std::int64_t length;  // 0: from the first reading
+    };
+    const Case cases[] = {{"5 minutes", HistoryWindow::Period::FiveMinutes, 300'000},
+                          {"an hour", HistoryWindow::Period::Hour, 3'600'000},
+                          {"a day", HistoryWindow::Period::Day, 86'400'000},
+                          {"all", HistoryWindow::Period::All, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ShowPeriod(c.period);
+        EXPECT_EQ(view.toSteadyMs, steady - 1000) << "does not end at the newest reading";
+        EXPECT_EQ(view.fromSteadyMs, c.length ? view.toSteadyMs - c.length : 1'000'000);
+        EXPECT_EQ(view.wallMinusSteadyMs, wall);
+    }
+    // Noise of 0.1 degrees is not blown up: at least a degree shown.
+    EXPECT_GE(view.values.high - view.values.low, 1.0);
+    EXPECT_LE(view.values.low, 20.0);
+    EXPECT_GE(view.values.high, 20.1);
+
+    // Paused: the view and its figures stay, the record goes on, nothing is drawn again.
+    window->ShowPeriod(HistoryWindow::Period::FiveMinutes);
+    window->SetPaused(true);
+    PumpFor(200ms);
+    const PlotView paused = view;
+    const wxString figures = window->Figures();
+    const unsigned renders = window->Plot()->Renders();
+    feed(30, 25.0);
+    PumpFor(200ms);
+    EXPECT_EQ(record.Size(), 630u);
+    EXPECT_EQ(view.toSteadyMs, paused.toSteadyMs);
+    EXPECT_EQ(window->Figures(), figures);
+    EXPECT_EQ(window->Plot()->Renders(), renders) << "drawn again while nothing it shows changed";
+    // Following again: the newest readings, with the scale taking them in.
+    window->SetPaused(false);
+    PumpFor(200ms);
+    EXPECT_EQ(view.toSteadyMs, steady - 1000);
+    EXPECT_GE(view.values.high, 25.1);
+    EXPECT_NE(window->Figures().Find("25.1"), wxNOT_FOUND) << window->Figures();
+    EXPECT_GT(window->Plot()->Renders(), renders);
+
+    // Fixed limits hold whatever comes; given the wrong way round, they are turned.
+    window->SetFixedScale(ValueSpan{30, 10});
+    feed(5, 40.0);
+    EXPECT_EQ(view.values.low, 10);
+    EXPECT_EQ(view.values.high, 30);
+    window->SetFixedScale(std::nullopt);
+    EXPECT_GE(view.values.high, 40.1);
+    window->Destroy();
+    PumpFor(100ms);
 }
