@@ -299,7 +299,7 @@ void HistoryWindow::UpdateFigures(std::uint64_t begin, std::uint64_t end) {
     }
     if (m_figures->GetLabel() != text) {
         m_figures->SetLabel(text);
-        FitContents();
+        FitContents(*m_figures);
     }
 }
 
@@ -335,7 +335,7 @@ void HistoryWindow::OnPointer(std::optional<std::int64_t> steadyMs) {
 void HistoryWindow::SetPointerText(const wxString& text) {
     if (m_pointer->GetLabel() == text) return;
     m_pointer->SetLabel(text);
-    FitContents();
+    FitContents(*m_pointer);
 }
 
 wxString HistoryWindow::Figures() const { return m_figures->GetLabel(); }
@@ -433,10 +433,15 @@ void HistoryWindow::ReportFileError(const std::filesystem::path& path, std::erro
 void HistoryWindow::SetLogState(const wxString& text) {
     m_logState->SetLabel(text);
     m_logState->SetToolTip(text);
-    FitContents();
+    FitContents(*m_logState);
 }
 
-void HistoryWindow::FitContents() {
+void HistoryWindow::FitContents(wxWindow& changed) {
+    // Most new figures fit the room the last ones had: nothing to lay out.
+    const wxSize best = changed.GetBestSize();
+    wxSize& room = m_room[&changed];
+    if (best.x <= room.x && best.y <= room.y) return;
+    room = best;
     // A text that grew may need more room than the window has: squeezed,
     // the other controls would get less than their least.
     const wxSize least = GetSizer()->ComputeFittingClientSize(this);

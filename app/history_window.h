@@ -4,6 +4,7 @@
 // its figures as text, the reading under the pointer, and the record as
 // CSV (once, or appended to as the readings come) and the plot as PNG.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -61,10 +62,10 @@ private:
     void ReportFileError(const std::filesystem::path& path, std::error_code error);
     void SetLogState(const wxString& text);
     void SetPointerText(const wxString& text);
-    void FitContents();
+    void FitContents(wxWindow& changed);
 
     const TemperatureRecord& m_record;
-    Period m_period = Period::Hour;
+    Period m_period = Period::FiveMinutes;  // a new record fills it at once
     bool m_paused = false;
     std::int64_t m_pausedAtMs = 0;  // the view's end while paused
     std::optional<ValueSpan> m_fixed;
@@ -83,4 +84,5 @@ private:
     wxStaticText* m_pointer = nullptr;
     wxStaticText* m_logState = nullptr;
     wxButton* m_logButton = nullptr;
+    std::map<const wxWindow*, wxSize> m_room;  // the most each text had laid out
 };

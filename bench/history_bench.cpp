@@ -101,10 +101,10 @@ private:
     std::int64_t steadyMs_ = 0;
 };
 
-// One paint of the plot as the window system asks for it, picture drawn
-// anew (what a new reading or a change of view costs), in milliseconds: the
-// least of many, which the other programs on a shared machine add nothing
-// to, and the median.
+// One paint of the plot with its picture drawn anew (what a new reading or
+// a change of view costs), in milliseconds: the picture as the paint handler
+// draws it, then the paint itself. The least of many, which the other
+// programs on a shared machine add nothing to, and the median.
 struct PaintTime {
     double least = 0, median = 0;
 };
@@ -115,6 +115,7 @@ PaintTime PaintMs(HistoryPlot& plot) {
     for (int i = 0; i < 41; ++i) {
         const auto start = Clock::now();
         plot.Invalidate();
+        plot.Picture();
         plot.Update();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -130,7 +131,11 @@ void Run() {
     auto* window = new HistoryWindow(nullptr, record);
     window->SetClientSize(wxSize(900, 420));
     window->Show();
-    wxTheApp->Yield();
+    // Mapped and drawn once before anything is measured.
+    for (const auto until = Clock::now() + std::chrono::seconds(2);
+         Clock::now() < until && window->Plot()->Renders() == 0;) {
+        wxTheApp->Yield();
+    }
     Feeder feeder(record, *window);
 
     const std::vector<std::pair<const char*, HistoryWindow::Period>> periods{
