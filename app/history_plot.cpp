@@ -29,7 +29,19 @@ wxColour Blend(const wxColour& a, const wxColour& b, double share) {
 
 wxColour Background() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 wxColour Foreground() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT); }
-wxColour LineColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT); }
+double Luminance(const wxColour& c) { return (0.2126 * c.Red() + 0.7152 * c.Green() + 0.0722 * c.Blue()) / 255; }
+
+}  // namespace
+
+wxColour HistoryPlot::LineColour() {
+    // The selection's colour; a dark theme's is too dark on its background,
+    // so it is lightened there towards the text's.
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const double contrast = std::abs(Luminance(highlight) - Luminance(Background()));
+    return contrast >= 0.25 ? highlight : Blend(highlight, Foreground(), 0.45);
+}
+
+namespace {
 
 wxString ValueText(double celsius) { return wxString::Format("%.1f", celsius); }
 

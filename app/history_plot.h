@@ -41,6 +41,9 @@ public:
     // Draws the whole plot over size (in this window's units).
     void Render(wxGraphicsContext& gc, wxSize size) const;
 
+    // The line's colour in the system's theme.
+    static wxColour LineColour();
+
     // How many times the picture was drawn: redraws happen only for a change.
     unsigned Renders() const { return m_renders; }
 

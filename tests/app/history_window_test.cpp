@@ -59,9 +59,17 @@ void TypeOnDisplay(const std::vector<const char*>& keys) {
     }
 }
 
+// Where a window is on the display, in the display's pixels (GDK_SCALE=2
+// doubles them).
+wxRect OnDisplay(const wxWindow& window) {
+    const wxRect r = window.GetScreenRect();
+    const double scale = window.GetContentScaleFactor();
+    return wxRect(wxRound(r.x * scale), wxRound(r.y * scale), wxRound(r.width * scale), wxRound(r.height * scale));
+}
+
 // The window as the display shows it.
 ScreenImage OnScreen(const X11Screen& screen, const wxWindow& window) {
-    const wxRect r = window.GetScreenRect();
+    const wxRect r = OnDisplay(window);
     return screen.Grab({r.x, r.y, r.width, r.height});
 }
 
@@ -72,7 +80,7 @@ bool IsLineColour(std::uint32_t pixel, const wxColour& line) {
 
 // Runs of the plot's columns that show the line, left to right.
 std::vector<std::pair<int, int>> LineRuns(const ScreenImage& image) {
-    const wxColour line = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour line = HistoryPlot::LineColour();
     std::vector<std::pair<int, int>> runs;
     for (int x = 0; x < image.rect.width; ++x) {
         bool drawn = false;
@@ -141,7 +149,7 @@ TEST(HistoryWindowTest, FromTheMenuShowsTheReadingsWithAGapWhereUnplugged) {
         ASSERT_TRUE(rig.Connected());
 
         // The context menu's first entry, by the keyboard, as the user opens it.
-        const wxRect dialog = rig.dialog->GetScreenRect();
+        const wxRect dialog = OnDisplay(*rig.dialog);
         screen.Click(dialog.x + 3, dialog.y + 3);
         std::thread keys(TypeOnDisplay, std::vector<const char*>{"Menu", "Down", "Return"});
         const bool opened = PumpUntil([] { return FindHistoryWindow() && FindHistoryWindow()->IsShown(); }, 10s);
@@ -167,7 +175,7 @@ TEST(HistoryWindowTest, FromTheMenuShowsTheReadingsWithAGapWhereUnplugged) {
         PumpFor(300ms);
 
         // On screen: two stretches of line with room between them.
-        const wxRect plot = window.Plot()->GetScreenRect();
+        const wxRect plot = OnDisplay(*window.Plot());
         const ScreenImage image = screen.Grab({plot.x, plot.y, plot.width, plot.height});
         const auto runs = LineRuns(image);
         ASSERT_EQ(runs.size(), 2u) << "the line is not in two pieces on screen";
@@ -241,7 +249,7 @@ TEST(HistoryWindowTest, FromTheMenuShowsTheReadingsWithAGapWhereUnplugged) {
         EXPECT_TRUE(window.IsShown());
 
         // Beside it, the dialog's keys are the dialog's: Esc ends it.
-        const wxRect exit = rig.dialog->FindWindow(IDCANCEL)->GetScreenRect();
+        const wxRect exit = OnDisplay(*rig.dialog->FindWindow(IDCANCEL));
         screen.MovePointer(exit.x + 2, exit.y + 2);
         rig.dialog->Raise();
         rig.dialog->FindWindow(IDC_PO4)->SetFocus();
