@@ -144,33 +144,35 @@ void HistoryPlot::Render(wxGraphicsContext& gc, wxSize size) const {
     gc.SetBrush(*wxTRANSPARENT_BRUSH);
     gc.DrawRectangle(area.x + 0.5, area.y + 0.5, area.width, area.height);
 
-    // The line: at most two points a column, never across a break.
+    // The line through the middle of each column's readings, never across a
+    // break, and the spread of a column's readings as a bar of one pixel:
+    // spikes stay visible, and a jagged history costs no more to draw than
+    // a smooth one (a stroke's cost grows with its turns; bars are one fill).
     const auto columns = PlotColumns(m_record, m_view.fromSteadyMs, m_view.toSteadyMs, area.width);
     wxGraphicsPath path = gc.CreatePath();
+    wxGraphicsPath bars = gc.CreatePath();
     bool any = false;
-    double lastY = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const ReadingSummary& r = columns[c].readings;
         if (r.values == 0) continue;
         any = true;
         const double x = area.x + static_cast<double>(c) + 0.5;
-        const double low = yOf(r.min), high = yOf(r.max);
-        // The nearer end first, so the line does not zigzag.
-        const bool lowFirst = std::abs(low - lastY) <= std::abs(high - lastY);
-        const double first = lowFirst ? low : high, second = lowFirst ? high : low;
+        const double top = yOf(r.max), bottom = yOf(r.min);
+        const double middle = (top + bottom) / 2;
         if (columns[c].joined) {
-            path.AddLineToPoint(x, first);
+            path.AddLineToPoint(x, middle);
         } else {
             // A reading alone still shows: a dash of one pixel.
-            path.MoveToPoint(x - 0.5, first);
-            path.AddLineToPoint(x + 0.5, first);
+            path.MoveToPoint(x - 0.5, middle);
+            path.AddLineToPoint(x + 0.5, middle);
         }
-        if (second != first) path.AddLineToPoint(x, second);
-        lastY = second;
+        if (bottom - top > 1) bars.AddRectangle(x - 0.5, top, 1, bottom - top);
     }
     gc.Clip(area.x, area.y, area.width + 1, area.height + 1);
     gc.SetPen(wxPen(LineColour(), 2));
     gc.StrokePath(path);
+    gc.SetBrush(wxBrush(LineColour()));
+    gc.FillPath(bars);
     gc.ResetClip();
     if (!any) {
         const wxString text = wxString::FromUTF8(Tr("No readings in this period"));

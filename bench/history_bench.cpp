@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,87 +102,114 @@ private:
     std::int64_t steadyMs_ = 0;
 };
 
-// One paint of the plot with its picture drawn anew (what a new reading or
-// a change of view costs), in milliseconds: the picture as the paint handler
-// draws it, then the paint itself. The least of many, which the other
-// programs on a shared machine add nothing to, and the median.
+// One paint of a plot with its picture drawn anew (what a new reading or a
+// change of view costs), in milliseconds: the picture as the paint handler
+// draws it, then the paint itself.
+double PaintOnce(HistoryPlot& plot) {
+    const auto start = Clock::now();
+    plot.Invalidate();
+    plot.Picture();
+    plot.Update();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The least of many paints (which the other programs on a shared machine
+// add nothing to) and the median.
 struct PaintTime {
     double least = 0, median = 0;
 };
 
-PaintTime PaintMs(HistoryPlot& plot) {
-    std::vector<double> times;
-    const unsigned before = plot.Renders();
-    for (int i = 0; i < 41; ++i) {
-        const auto start = Clock::now();
-        plot.Invalidate();
-        plot.Picture();
-        plot.Update();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    if (plot.Renders() - before != times.size()) std::printf("(not every paint drew the picture)\n");
+PaintTime Summary(const std::vector<double>& times) {
     return {*std::min_element(times.begin(), times.end()), Median(times)};
+}
+
+// Two plots painted in turn, so that whatever else the machine does falls
+// on both alike.
+std::pair<PaintTime, PaintTime> PaintInTurn(HistoryPlot& a, HistoryPlot& b) {
+    std::vector<double> ta, tb;
+    for (int i = 0; i < 41; ++i) {
+        ta.push_back(PaintOnce(a));
+        tb.push_back(PaintOnce(b));
+    }
+    return {Summary(ta), Summary(tb)};
 }
 
 int g_status = 0;
 
-void Run() {
-    TemperatureRecord record;
-    const double baseline = ResidentMiB();
-    auto* window = new HistoryWindow(nullptr, record);
-    window->SetClientSize(wxSize(900, 420));
-    window->Show();
-    // Mapped and drawn once before anything is measured.
-    for (const auto until = Clock::now() + std::chrono::seconds(2);
-         Clock::now() < until && window->Plot()->Renders() == 0;) {
-        wxTheApp->Yield();
-    }
-    Feeder feeder(record, *window);
+struct Shown {
+    std::unique_ptr<TemperatureRecord> record = std::make_unique<TemperatureRecord>();
+    HistoryWindow* window = nullptr;
+    std::unique_ptr<Feeder> feeder;
 
+    explicit Shown(int y) {
+        window = new HistoryWindow(nullptr, *record);
+        window->SetClientSize(wxSize(900, 420));
+        window->Move(0, y);
+        window->Show();
+        // Mapped and drawn once before anything is measured.
+        for (const auto until = Clock::now() + std::chrono::seconds(2);
+             Clock::now() < until && window->Plot()->Renders() == 0;) {
+            wxTheApp->Yield();
+        }
+        feeder = std::make_unique<Feeder>(*record, *window);
+    }
+};
+
+void Run() {
+    const double baseline = ResidentMiB();
+    Shown month(0);
     const std::vector<std::pair<const char*, HistoryWindow::Period>> periods{
         {"5 min", HistoryWindow::Period::FiveMinutes},
         {"1 h", HistoryWindow::Period::Hour},
         {"24 h", HistoryWindow::Period::Day},
         {"all", HistoryWindow::Period::All}};
-    std::map<std::string, std::map<std::string, PaintTime>> paints;
-
+    const TemperatureRecord& record = *month.record;
     std::printf("plot %dx%d px; record capacity %zu readings, %.1f MiB when full\n",
-                window->Plot()->GetClientSize().x, window->Plot()->GetClientSize().y, record.Capacity(),
+                month.window->Plot()->GetClientSize().x, month.window->Plot()->GetClientSize().y, record.Capacity(),
                 static_cast<double>(record.BytesAtCapacity()) / (1 << 20));
-    std::printf("%-9s %10s %12s %12s %13s", "history", "readings", "record MiB", "RSS +MiB", "us/reading");
-    for (const auto& [name, period] : periods) std::printf(" %13s", (std::string("paint ") + name).c_str());
-    std::printf("  (ms, least/median)\n");
-
+    std::printf("%-9s %10s %12s %12s %13s\n", "history", "readings", "record MiB", "RSS +MiB", "us/reading");
     const std::vector<std::pair<const char*, std::int64_t>> points{
-        {"1 h", kHourMs}, {"1 day", kDayMs}, {"7 days", 7 * kDayMs}, {"30 days", 30 * kDayMs},
+        {"1 h", kHourMs},        {"1 day", kDayMs},        {"7 days", 7 * kDayMs}, {"30 days", 30 * kDayMs},
         {"31 days", 31 * kDayMs}, {"38 days", 38 * kDayMs}, {"45 days", 45 * kDayMs}};
     std::vector<double> memoryAfterCap;
     for (const auto& [label, until] : points) {
-        const double perReading = feeder.FeedUntil(until);
+        const double perReading = month.feeder->FeedUntil(until);
         wxTheApp->Yield();
         const double rss = ResidentMiB() - baseline;
-        std::printf("%-9s %10zu %12.1f %12.1f %13.2f", label, record.Size(),
+        std::printf("%-9s %10zu %12.1f %12.1f %13.2f\n", label, record.Size(),
                     static_cast<double>(record.BytesAllocated()) / (1 << 20), rss, perReading);
-        for (const auto& [name, period] : periods) {
-            window->ShowPeriod(period);
-            const PaintTime t = PaintMs(*window->Plot());
-            paints[label][name] = t;
-            std::printf(" %6.2f/%6.2f", t.least, t.median);
-        }
-        std::printf("\n");
-        if (until > 31 * kDayMs) memoryAfterCap.push_back(rss);
         std::fflush(stdout);
-    }
+        if (until > 31 * kDayMs) memoryAfterCap.push_back(rss);
+        if (until != 30 * kDayMs) continue;
 
-    // Against the shortest history that fills the period's view: an hour of
-    // history leaves a day's view nearly empty.
-    for (const auto& [name, period] : periods) {
-        const char* against = period == HistoryWindow::Period::Day ? "1 day" : "1 h";
-        const double ratio = paints["30 days"][name].least / paints[against][name].least;
-        const bool ok = ratio <= kTargetRatio;
-        std::printf("paint %-5s at 30 days / at %-5s: %.2f (medians %.2f) (target <= %.1f) %s\n", name, against,
-                    ratio, paints["30 days"][name].median / paints[against][name].median, kTargetRatio, ok ? "ok" : "OVER");
-        if (!ok) g_status = 1;
+        // The paints at 30 days against a window with an hour of the same
+        // readings (with a day of them for the 24 h view, which an hour
+        // leaves nearly empty), in turn.
+        Shown hour(480), day(480);
+        hour.feeder->FeedUntil(kHourMs);
+        day.feeder->FeedUntil(kDayMs);
+        day.window->Hide();
+        std::printf("paint (ms, least/median)     at 30 days     at the shorter history\n");
+        for (const auto& [name, period] : periods) {
+            Shown& shorter = period == HistoryWindow::Period::Day ? day : hour;
+            hour.window->Show(&shorter == &hour);
+            day.window->Show(&shorter == &day);
+            wxTheApp->Yield();
+            month.window->ShowPeriod(period);
+            shorter.window->ShowPeriod(period);
+            const auto [atMonth, atShorter] = PaintInTurn(*month.window->Plot(), *shorter.window->Plot());
+            const double ratio = atMonth.least / atShorter.least;
+            const bool ok = ratio <= kTargetRatio;
+            std::printf("  %-5s  %6.2f/%6.2f   %6.2f/%6.2f at %-6s  ratio %.2f (medians %.2f), target <= %.1f %s\n",
+                        name, atMonth.least, atMonth.median, atShorter.least, atShorter.median,
+                        &shorter == &hour ? "1 h" : "1 day", ratio, atMonth.median / atShorter.median, kTargetRatio,
+                        ok ? "ok" : "OVER");
+            if (!ok) g_status = 1;
+        }
+        std::fflush(stdout);
+        hour.window->Destroy();
+        day.window->Destroy();
+        wxTheApp->Yield();
     }
     const double growth = memoryAfterCap.back() - memoryAfterCap.front();
     std::printf("memory past the cap (38 -> 45 days): %+.1f MiB; record at its cap: %.1f MiB of %.1f MiB stated %s\n",
@@ -189,7 +217,7 @@ void Run() {
                 static_cast<double>(record.BytesAtCapacity()) / (1 << 20),
                 record.BytesAllocated() == record.BytesAtCapacity() && growth < 2 ? "ok" : "GROWING");
     if (record.BytesAllocated() != record.BytesAtCapacity() || growth >= 2) g_status = 1;
-    window->Destroy();
+    month.window->Destroy();
 }
 
 class BenchApp : public wxApp {

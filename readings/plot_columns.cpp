@@ -17,7 +17,7 @@ std::vector<PlotColumn> PlotColumns(const TemperatureRecord& record, std::int64_
         // A break at the column's first reading lies between it and the
         // column before; any other lies inside it, too narrow to be seen as
         // a gap, and cuts the line on both sides.
-        const bool brokenAtStart = record.At(begin).brokenBefore;
+        const bool brokenAtStart = record.BrokenBefore(begin);
         const std::uint64_t inside = column.readings.breaks - (brokenAtStart ? 1 : 0);
         if (column.readings.values > 0) {
             column.joined = anyValue && !broken && column.readings.breaks == 0;

@@ -30,10 +30,26 @@ struct Bucket {
 }  // namespace
 
 struct TemperatureRecord::Level {
+    int shift;           // a bucket covers 1 << shift readings
     std::uint64_t span;  // readings a bucket covers
     std::vector<Bucket> ring;
     std::size_t ringSize;
 };
+
+namespace {
+
+// Every sample's degrees, worked out once: the summaries meet thousands of
+// raw readings for every picture.
+float CelsiusOf(std::uint16_t sample) {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (std::uint32_t s = 0; s < t.size(); ++s) t[s] = static_cast<float>(TemperatureFromAdc(s));
+        return t;
+    }();
+    return table[sample];
+}
+
+}  // namespace
 
 void ReadingSummary::Add(const ReadingSummary& other) {
     if (other.values) {
@@ -46,28 +62,32 @@ void ReadingSummary::Add(const ReadingSummary& other) {
 }
 
 TemperatureRecord::TemperatureRecord(std::size_t capacity) {
-    const std::size_t blockSlots = std::min(kBlockSlots, std::max<std::size_t>(capacity, 1));
-    capacity_ = (std::max<std::size_t>(capacity, 1) + blockSlots - 1) / blockSlots * blockSlots;
-    blocks_.resize(capacity_ / blockSlots);
-    for (std::uint64_t span = kFanOut; span <= capacity_; span *= kFanOut) {
-        levels_.push_back({span, {}, static_cast<std::size_t>(capacity_ / span + 2)});
+    // Blocks of a power of two, so that finding a slot takes no division
+    // but the ring's own.
+    std::size_t blockSlots = 1;
+    while (blockSlots < std::min(kBlockSlots, std::max<std::size_t>(capacity, 1))) blockSlots *= 2;
+    while ((std::size_t{1} << blockShift_) < blockSlots) ++blockShift_;
+    capacity_ = std::max<std::size_t>(capacity, 1);
+    if (capacity_ > blockSlots) capacity_ = (capacity_ + blockSlots - 1) / blockSlots * blockSlots;
+    blocks_.resize((capacity_ + blockSlots - 1) / blockSlots);
+    int shift = 4;
+    for (std::uint64_t span = kFanOut; span <= capacity_; span *= kFanOut, shift += 4) {
+        levels_.push_back({shift, span, {}, static_cast<std::size_t>(capacity_ / span + 2)});
     }
 }
 
 TemperatureRecord::~TemperatureRecord() = default;
 
 const TemperatureRecord::Slot& TemperatureRecord::SlotAt(std::uint64_t index) const {
-    const std::size_t blockSlots = capacity_ / blocks_.size();
     const std::size_t at = static_cast<std::size_t>(index % capacity_);
-    return blocks_[at / blockSlots][at % blockSlots];
+    return blocks_[at >> blockShift_][at & ((std::size_t{1} << blockShift_) - 1)];
 }
 
 TemperatureRecord::Slot& TemperatureRecord::SlotAt(std::uint64_t index) {
-    const std::size_t blockSlots = capacity_ / blocks_.size();
     const std::size_t at = static_cast<std::size_t>(index % capacity_);
-    auto& block = blocks_[at / blockSlots];
-    if (!block) block = std::make_unique<Slot[]>(blockSlots);
-    return block[at % blockSlots];
+    auto& block = blocks_[at >> blockShift_];
+    if (!block) block = std::make_unique<Slot[]>(std::size_t{1} << blockShift_);
+    return block[at & ((std::size_t{1} << blockShift_) - 1)];
 }
 
 void TemperatureRecord::Add(ReadingTime time, std::optional<std::uint16_t> sample) {
@@ -85,9 +105,9 @@ void TemperatureRecord::Add(ReadingTime time, std::optional<std::uint16_t> sampl
     slot.wallAndFlags = static_cast<std::uint64_t>(time.wallMs) << kFlagBits | (sample ? kHasSample : 0) |
                         (broken ? kBrokenBefore : 0);
 
-    const float celsius = sample ? static_cast<float>(TemperatureFromAdc(*sample)) : 0.0f;
+    const float celsius = sample ? CelsiusOf(*sample) : 0.0f;
     for (Level& level : levels_) {
-        const std::size_t at = static_cast<std::size_t>(end_ / level.span % level.ringSize);
+        const std::size_t at = static_cast<std::size_t>((end_ >> level.shift) % level.ringSize);
         if (level.ring.size() <= at) {
             // Grown by doubling up to its size, never past it.
             if (level.ring.capacity() <= at) {
@@ -96,7 +116,7 @@ void TemperatureRecord::Add(ReadingTime time, std::optional<std::uint16_t> sampl
             level.ring.resize(at + 1);
         }
         Bucket& bucket = level.ring[at];
-        if (end_ % level.span == 0) bucket = Bucket{};
+        if ((end_ & (level.span - 1)) == 0) bucket = Bucket{};
         if (sample) {
             bucket.min = bucket.values ? std::min(bucket.min, celsius) : celsius;
             bucket.max = bucket.values ? std::max(bucket.max, celsius) : celsius;
@@ -140,8 +160,7 @@ ReadingSummary TemperatureRecord::SummaryOf(std::uint64_t index) const {
     const Slot& slot = SlotAt(index);
     ReadingSummary summary;
     if (slot.wallAndFlags & kHasSample) {
-        summary.min = summary.max =
-            static_cast<float>(TemperatureFromAdc(static_cast<std::uint16_t>(slot.steadyAndSample & 0xFFFF)));
+        summary.min = summary.max = CelsiusOf(static_cast<std::uint16_t>(slot.steadyAndSample & 0xFFFF));
         summary.sum = summary.min;
         summary.values = 1;
     }
@@ -156,30 +175,33 @@ ReadingSummary TemperatureRecord::Summarize(std::uint64_t begin, std::uint64_t e
     while (begin < end) {
         // The widest whole bucket that starts here, else one reading.
         auto level = std::find_if(levels_.rbegin(), levels_.rend(), [&](const Level& l) {
-            return begin % l.span == 0 && begin + l.span <= end;
+            return (begin & (l.span - 1)) == 0 && begin + l.span <= end;
         });
         if (level == levels_.rend()) {
             summary.Add(SummaryOf(begin));
             ++begin;
             continue;
         }
-        const Bucket& bucket = level->ring[static_cast<std::size_t>(begin / level->span % level->ringSize)];
+        const Bucket& bucket = level->ring[static_cast<std::size_t>((begin >> level->shift) % level->ringSize)];
         summary.Add({bucket.min, bucket.max, bucket.sum, bucket.values, bucket.breaks});
         begin += level->span;
     }
     return summary;
 }
 
+bool TemperatureRecord::BrokenBefore(std::uint64_t index) const {
+    return (SlotAt(index).wallAndFlags & kBrokenBefore) != 0;
+}
+
 std::size_t TemperatureRecord::BytesAllocated() const {
-    const std::size_t blockSlots = capacity_ / blocks_.size();
     std::size_t bytes = 0;
-    for (const auto& block : blocks_) bytes += block ? blockSlots * sizeof(Slot) : 0;
+    for (const auto& block : blocks_) bytes += block ? (std::size_t{1} << blockShift_) * sizeof(Slot) : 0;
     for (const Level& level : levels_) bytes += level.ring.capacity() * sizeof(Bucket);
     return bytes;
 }
 
 std::size_t TemperatureRecord::BytesAtCapacity() const {
-    std::size_t bytes = capacity_ * sizeof(Slot);
+    std::size_t bytes = blocks_.size() * (std::size_t{1} << blockShift_) * sizeof(Slot);
     for (const Level& level : levels_) bytes += level.ringSize * sizeof(Bucket);
     return bytes;
 }

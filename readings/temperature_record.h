@@ -64,6 +64,7 @@ public:
     std::size_t Capacity() const { return capacity_; }
     bool Empty() const { return size_ == 0; }
     Reading At(std::uint64_t index) const;
+    bool BrokenBefore(std::uint64_t index) const;  // At(index).brokenBefore, cheaper
 
     // The first reading held whose steady time is at or after steadyMs (End() if none).
     std::uint64_t FirstAtOrAfter(std::int64_t steadyMs) const;
@@ -85,6 +86,7 @@ private:
     ReadingSummary SummaryOf(std::uint64_t index) const;
 
     std::size_t capacity_;
+    int blockShift_ = 0;  // a block holds 1 << blockShift_ readings
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Level> levels_;
     std::uint64_t end_ = 0;
