@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -207,6 +208,11 @@ void Run() {
             if (!ok) g_status = 1;
         }
         std::fflush(stdout);
+        // PELIDROME_SCREENSHOTS=dir keeps the month as the window draws it.
+        if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
+            month.window->ShowPeriod(HistoryWindow::Period::All);
+            month.window->SavePng(std::filesystem::path(dir) / "history-30-days.png");
+        }
         hour.window->Destroy();
         day.window->Destroy();
         wxTheApp->Yield();

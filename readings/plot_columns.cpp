@@ -10,7 +10,7 @@ std::vector<PlotColumn> PlotColumns(const TemperatureRecord& record, std::int64_
     bool anyValue = false;
     for (int c = 0; c < columns; ++c) {
         const auto upTo = fromSteadyMs + static_cast<std::int64_t>(width * (c + 1));
-        const std::uint64_t end = c + 1 == columns ? record.FirstAtOrAfter(toSteadyMs) : record.FirstAtOrAfter(upTo);
+        const std::uint64_t end = record.FirstAtOrAfter(c + 1 == columns ? toSteadyMs : upTo, begin);
         if (end <= begin) continue;
         PlotColumn& column = result[static_cast<std::size_t>(c)];
         column.readings = record.Summarize(begin, end);

@@ -142,16 +142,33 @@ Reading TemperatureRecord::At(std::uint64_t index) const {
     return reading;
 }
 
-std::uint64_t TemperatureRecord::FirstAtOrAfter(std::int64_t steadyMs) const {
-    std::uint64_t low = First(), high = End();
+std::int64_t TemperatureRecord::SteadyAt(std::uint64_t index) const {
+    return steadyBase_ + static_cast<std::int64_t>(SlotAt(index).steadyAndSample >> 16);
+}
+
+std::uint64_t TemperatureRecord::Search(std::int64_t steadyMs, std::uint64_t low, std::uint64_t high) const {
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        const std::int64_t at = steadyBase_ + static_cast<std::int64_t>(SlotAt(middle).steadyAndSample >> 16);
-        if (at < steadyMs) {
+        if (SteadyAt(middle) < steadyMs) {
             low = middle + 1;
         } else {
             high = middle;
         }
+    }
+    return low;
+}
+
+std::uint64_t TemperatureRecord::FirstAtOrAfter(std::int64_t steadyMs) const { return Search(steadyMs, First(), End()); }
+
+std::uint64_t TemperatureRecord::FirstAtOrAfter(std::int64_t steadyMs, std::uint64_t from) const {
+    std::uint64_t low = std::clamp(from, First(), End());
+    // Strides that double until one passes the time, then a search within the last.
+    std::uint64_t stride = 1;
+    while (low < End() && SteadyAt(low) < steadyMs) {
+        const std::uint64_t next = std::min(low + stride, End());
+        if (next == End() || SteadyAt(next) >= steadyMs) return Search(steadyMs, low + 1, next);
+        low = next;
+        stride *= 2;
     }
     return low;
 }

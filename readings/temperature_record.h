@@ -68,6 +68,9 @@ public:
 
     // The first reading held whose steady time is at or after steadyMs (End() if none).
     std::uint64_t FirstAtOrAfter(std::int64_t steadyMs) const;
+    // The same, searching onwards from `from` (at or before the answer): a
+    // few steps near it instead of a search of the whole record.
+    std::uint64_t FirstAtOrAfter(std::int64_t steadyMs, std::uint64_t from) const;
 
     // Over [begin, end), clipped to what is held.
     ReadingSummary Summarize(std::uint64_t begin, std::uint64_t end) const;
@@ -84,6 +87,8 @@ private:
     const Slot& SlotAt(std::uint64_t index) const;
     Slot& SlotAt(std::uint64_t index);
     ReadingSummary SummaryOf(std::uint64_t index) const;
+    std::int64_t SteadyAt(std::uint64_t index) const;
+    std::uint64_t Search(std::int64_t steadyMs, std::uint64_t low, std::uint64_t high) const;
 
     std::size_t capacity_;
     int blockShift_ = 0;  // a block holds 1 << blockShift_ readings

@@ -113,6 +113,13 @@ TEST(Record, DropsTheOldestAtItsCapAndForgetsTheirExtremes) {
     EXPECT_EQ(record.FirstAtOrAfter(0), 150u);
     EXPECT_EQ(record.FirstAtOrAfter(199'500), 200u);
     EXPECT_EQ(record.FirstAtOrAfter(1'000'000), 250u);
+    // Searching on from an earlier reading finds the same, whatever the distance.
+    for (std::int64_t t = 140'000; t <= 260'000; t += 500) {
+        const std::uint64_t want = record.FirstAtOrAfter(t);
+        for (std::uint64_t from = 0; from <= want; ++from) {
+            ASSERT_EQ(record.FirstAtOrAfter(t, from), want) << "time " << t << " from " << from;
+        }
+    }
     const ReadingSummary all = record.Summarize(0, record.End());
     EXPECT_EQ(all.values, 100u);
     EXPECT_NEAR(all.min, -10.0, 0.05);
