@@ -124,13 +124,18 @@ PaintTime Summary(const std::vector<double>& times) {
     return {*std::min_element(times.begin(), times.end()), Median(times)};
 }
 
-// Two plots painted in turn, so that whatever else the machine does falls
-// on both alike.
+// Two plots painted in turn, each first every other time, so that whatever
+// else the machine does falls on both alike.
 std::pair<PaintTime, PaintTime> PaintInTurn(HistoryPlot& a, HistoryPlot& b) {
     std::vector<double> ta, tb;
-    for (int i = 0; i < 41; ++i) {
-        ta.push_back(PaintOnce(a));
-        tb.push_back(PaintOnce(b));
+    for (int i = 0; i < 61; ++i) {
+        if (i % 2) {
+            ta.push_back(PaintOnce(a));
+            tb.push_back(PaintOnce(b));
+        } else {
+            tb.push_back(PaintOnce(b));
+            ta.push_back(PaintOnce(a));
+        }
     }
     return {Summary(ta), Summary(tb)};
 }
