@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/math.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -21,6 +22,26 @@ using res::ControlKind;
 using res::ControlTemplate;
 
 wxString Utf8(const char* text) { return wxString::FromUTF8(text); }
+
+// Dialog units measured once: for a window with its own font wx measures the
+// average letter again at every conversion, a text layout each time.
+class DialogUnits {
+public:
+    // 4 by 8 units are the unit base itself, so the conversions below round
+    // as wx's own do.
+    explicit DialogUnits(const wxWindow& window) : m_base(window.ConvertDialogToPixels(wxPoint(4, 8))) {}
+
+    wxPoint ToPixels(const wxPoint& point) const {
+        return wxPoint(wxMulDivInt32(point.x, m_base.x, 4), wxMulDivInt32(point.y, m_base.y, 8));
+    }
+    wxSize ToPixels(const wxSize& size) const {
+        const wxPoint pixels = ToPixels(wxPoint(size.x, size.y));
+        return wxSize(pixels.x, pixels.y);
+    }
+
+private:
+    wxPoint m_base;
+};
 
 wxFont SwissFont(int pointSize, const wxString& face) {
     return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_SWISS).FaceName(face));
@@ -64,7 +85,7 @@ void CentreVertically(wxStaticText* label, const wxRect& box) {
     label->SetSize(box.x, box.y + (box.height - height) / 2, box.width, height);
 }
 
-wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxRect& box) {
+wxWindow* CreateControl(wxDialog& dialog, const DialogUnits& units, const ControlTemplate& item, const wxRect& box) {
     const wxString text = Utf8(item.text);
     switch (item.kind) {
         case ControlKind::PushButton:
@@ -78,7 +99,7 @@ wxWindow* CreateControl(wxDialog& dialog, const ControlTemplate& item, const wxR
         case ControlKind::DropDownList: {
             // The template's height is the open list's; the closed box is as
             // high as a push button.
-            const int height = dialog.ConvertDialogToPixels(wxSize(0, 14)).y;
+            const int height = units.ToPixels(wxSize(0, 14)).y;
             return new wxChoice(&dialog, item.id, box.GetPosition(), wxSize(box.width, height));
         }
         case ControlKind::StaticText: {
@@ -138,15 +159,15 @@ bool CreateFromTemplate(wxDialog& dialog, wxWindow* parent, const res::DialogTem
         return false;
     }
     PrepareCompactControls(dialog);
+    const DialogUnits units(dialog);
     for (const ControlTemplate& item : dialogTemplate.controls) {
-        const wxRect box(dialog.ConvertDialogToPixels(wxPoint(item.x, item.y)),
-                         dialog.ConvertDialogToPixels(wxSize(item.cx, item.cy)));
-        wxWindow* control = CreateControl(dialog, item, box);
+        const wxRect box(units.ToPixels(wxPoint(item.x, item.y)), units.ToPixels(wxSize(item.cx, item.cy)));
+        wxWindow* control = CreateControl(dialog, units, item, box);
         if (control && (item.style & res::kDisabled)) control->Disable();
     }
     for (wxWindow* child : dialog.GetChildren()) {
         if (dynamic_cast<const wxCheckBox*>(child)) WidenCheckBox(dialog, child);
     }
-    dialog.SetClientSize(dialog.ConvertDialogToPixels(wxSize(dialogTemplate.cx, dialogTemplate.cy)));
+    dialog.SetClientSize(units.ToPixels(wxSize(dialogTemplate.cx, dialogTemplate.cy)));
     return true;
 }
