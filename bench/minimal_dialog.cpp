@@ -1,6 +1,10 @@
 // The yardstick of the start-up benchmark: the least a wxWidgets dialog
 // program does, a line of text and a button at their natural sizes, shown
-// modally as the program shows its dialog.
+// modally as the program shows its dialog, in the environment's language
+// and characters as the program takes them (wxWidgets itself keeps the C
+// locale, and with it GTK's and Pango's English).
+#include <clocale>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -20,4 +24,10 @@ public:
     }
 };
 
-wxIMPLEMENT_APP(MinimalDialogApp);
+wxIMPLEMENT_APP_NO_MAIN(MinimalDialogApp);
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    return wxEntry(argc, argv);
+}
