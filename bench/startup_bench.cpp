@@ -1,7 +1,8 @@
 // The program's start-up against a minimal wxWidgets dialog's, side by side
 // on one private Xvfb, in alternating order: the time from exec to the
-// dialog's first paint, the resident memory after it, and whether the SVG
-// loader (librsvg, libxml2) was mapped.
+// dialog's first paint, the resident memory after it (and the part of it
+// that is the program's own: written pages, not files' pages that other
+// programs share), and whether the SVG loader (librsvg, libxml2) was mapped.
 //
 // The first paint is the first time the mapped window shows more than one
 // colour: the X server reports every drawing into it (DAMAGE), and GTK
@@ -50,6 +51,7 @@ struct Program {
 struct Sample {
     double startMs = 0;
     long rssKb = 0;
+    long privateKb = 0;
     bool rsvg = false;
     bool xml2 = false;
 };
@@ -62,13 +64,20 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-long RssKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// A "Name:   123 kB" line of a /proc file.
+long KbField(const std::string& file, const std::string& name) {
+    std::ifstream in(file);
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    while (std::getline(in, line)) {
+        if (line.rfind(name, 0) == 0) return std::strtol(line.c_str() + name.size(), nullptr, 10);
     }
     return -1;
+}
+
+long RssKb(pid_t pid) { return KbField("/proc/" + std::to_string(pid) + "/status", "VmRSS:"); }
+
+long PrivateDirtyKb(pid_t pid) {
+    return KbField("/proc/" + std::to_string(pid) + "/smaps_rollup", "Private_Dirty:");
 }
 
 bool Maps(pid_t pid, const char* library) {
@@ -113,7 +122,7 @@ public:
         if (painted) {
             std::this_thread::sleep_for(kSettle);
             sample = Sample{std::chrono::duration<double, std::milli>(paintedAt - start).count(), RssKb(pid),
-                            Maps(pid, "/librsvg"), Maps(pid, "/libxml2")};
+                            PrivateDirtyKb(pid), Maps(pid, "/librsvg"), Maps(pid, "/libxml2")};
         }
         End(pid);
         windows_.clear();
@@ -209,16 +218,17 @@ private:
 };
 
 void Report(const char* what, const std::vector<Sample>& samples) {
-    std::vector<double> start, rss;
+    std::vector<double> start, rss, own;
     int rsvg = 0, xml2 = 0;
     for (const Sample& s : samples) {
         start.push_back(s.startMs);
         rss.push_back(static_cast<double>(s.rssKb));
+        own.push_back(static_cast<double>(s.privateKb));
         rsvg += s.rsvg;
         xml2 += s.xml2;
     }
-    std::printf("%-20s %10.1f %14.1f %8d/%zu %8d/%zu\n", what, Median(start), Median(rss) / 1024, rsvg,
-                samples.size(), xml2, samples.size());
+    std::printf("%-20s %10.1f %14.1f %12.1f %8d/%zu %8d/%zu\n", what, Median(start), Median(rss) / 1024,
+                Median(own) / 1024, rsvg, samples.size(), xml2, samples.size());
 }
 
 }  // namespace
@@ -260,9 +270,9 @@ int main(int argc, char** argv) {
         // The first GTK program on a display loads OpenGL to choose its
         // visuals and leaves what it found on the root window: one run of
         // each first, not counted.
-        for (const Program* program : {&minimal, &ours}) {
-            if (status == 0 && !watch.Measure(*program, server.display)) {
-                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", program->name);
+        for (const Program* each : {&minimal, &ours}) {
+            if (status == 0 && !watch.Measure(*each, server.display)) {
+                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", each->name);
                 status = 1;
             }
         }
@@ -270,19 +280,20 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs && status == 0; ++run) {
             // Alternating order, so neither always starts with warm caches.
             const bool minimalFirst = run % 2 == 0;
-            for (const Program* program : {minimalFirst ? &minimal : &ours, minimalFirst ? &ours : &minimal}) {
-                const auto sample = watch.Measure(*program, server.display);
+            for (const Program* each : {minimalFirst ? &minimal : &ours, minimalFirst ? &ours : &minimal}) {
+                const auto sample = watch.Measure(*each, server.display);
                 if (!sample) {
-                    std::fprintf(stderr, "startup_bench: %s showed no painted window\n", program->name);
+                    std::fprintf(stderr, "startup_bench: %s showed no painted window\n", each->name);
                     status = 1;
                     break;
                 }
-                (program == &ours ? ourSamples : minimalSamples).push_back(*sample);
+                (each == &ours ? ourSamples : minimalSamples).push_back(*sample);
             }
         }
         if (status == 0) {
             std::printf("start-up to the first paint and RSS after it, median of %d runs each\n", runs);
-            std::printf("%-20s %10s %14s %10s %10s\n", "", "start-up ms", "RSS MB", "librsvg", "libxml2");
+            std::printf("%-20s %10s %14s %12s %10s %10s\n", "", "start-up ms", "RSS MB", "private MB", "librsvg",
+                        "libxml2");
             Report(minimal.name, minimalSamples);
             Report(ours.name, ourSamples);
             auto medianOf = [](const std::vector<Sample>& samples, auto field) {
@@ -293,8 +304,10 @@ int main(int argc, char** argv) {
             const double startRatio =
                 medianOf(ourSamples, &Sample::startMs) / medianOf(minimalSamples, &Sample::startMs);
             const double rssRatio = medianOf(ourSamples, &Sample::rssKb) / medianOf(minimalSamples, &Sample::rssKb);
-            std::printf("%-20s %9.2fx %13.2fx   (targets: start-up <= %.1fx, RSS <= %.1fx)\n", "ratio", startRatio,
-                        rssRatio, kStartTarget, kRssTarget);
+            const double ownRatio =
+                medianOf(ourSamples, &Sample::privateKb) / medianOf(minimalSamples, &Sample::privateKb);
+            std::printf("%-20s %9.2fx %13.2fx %11.2fx   (targets: start-up <= %.1fx, RSS <= %.1fx)\n", "ratio",
+                        startRatio, rssRatio, ownRatio, kStartTarget, kRssTarget);
         }
         XCloseDisplay(display);
     }
