@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/port/file_path.h"
 #include "board/port/net_line.h"
 #include "board/port_discovery.h"
 #include "board/wire/com_name.h"
@@ -17,7 +18,7 @@ namespace {
 
 std::vector<std::string> Lines(const std::string& file) {
     std::vector<std::string> lines;
-    std::ifstream in(file);
+    std::ifstream in(FilePath(file));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
@@ -38,10 +39,10 @@ std::optional<NetPortMapping> Parse(const std::string& line) {
 // never sees half a file.
 bool Write(const std::string& file, const std::vector<std::string>& lines, std::string* error) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::filesystem::create_directories(FilePath(file).parent_path(), ec);
     const std::string tmp = file + ".new";
     {
-        std::ofstream out(tmp, std::ios::trunc);
+        std::ofstream out(FilePath(tmp), std::ios::trunc);
         for (const std::string& l : lines) out << l << '\n';
         out.flush();
         if (!out) {
@@ -49,7 +50,7 @@ bool Write(const std::string& file, const std::vector<std::string>& lines, std::
             return false;
         }
     }
-    std::filesystem::rename(tmp, file, ec);
+    std::filesystem::rename(FilePath(tmp), FilePath(file), ec);
     if (ec) {
         *error = TrFormat("cannot write {0}: {1}", {file, ec.message()});
         return false;
