@@ -24,7 +24,8 @@ std::string Status(const PortFacts& f) {
     const PortDiagnosis& d = f.diagnosis;
     const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
     switch (f.kind) {
-        case PortFailure::None: return Tr("free: can be opened");
+        case PortFailure::None:
+            return f.tried ? Tr("free: can be opened") : Tr("free as far as the system tells (not opened to list it)");
         case PortFailure::Missing: return Tr("missing") + why;
         case PortFailure::NoAccess: return Tr("no access for this user") + why;
         case PortFailure::Busy: return Tr("busy: another program has it open") + why;
@@ -51,9 +52,25 @@ std::string RegistrationText(Registration r) {
 // A network port: the diagnosis connects (and sets the line) to find out.
 PortFacts LookAtNetPort(const std::string& name) {
     PortFacts f;
+    f.tried = true;
     f.diagnosis = DiagnosePort(name);
     f.kind = f.diagnosis.error == 0 ? PortFailure::None : PortFailure::Other;
     return f;
+}
+
+// Listed, a network port is not connected to: the server would open its
+// serial device for us, with the same effect on the line as an open here.
+PortFacts ListedNetPort(const std::string& name) {
+    PortFacts f;
+    f.kind = PortFailure::None;
+    f.diagnosis.name = name;
+    f.diagnosis.resolved = NetPortTarget(name);
+    return f;
+}
+
+PortFacts Look(const std::string& name, bool named) {
+    if (IsNetworkPortUrl(NetPortTarget(name))) return named ? LookAtNetPort(name) : ListedNetPort(name);
+    return named ? LookAtPort(name) : LookAtListedPort(name);
 }
 
 void Print(const std::string& name, const PortFacts& f, bool named) {
@@ -65,7 +82,9 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
         line += "  [" + TrFormat("network port, named in {0}", {NetPortNamesFile()}) + "]";
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
-    PrintOut(line + "\n    " + Status(f) + "\n");
+    const bool netUntried = !f.tried && IsNetworkPortUrl(NetPortTarget(name));
+    const std::string status = netUntried ? Tr("network port, not connected to list it") : Status(f);
+    PrintOut(line + "\n    " + status + "\n");
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
     if (f.kind == PortFailure::Busy && !d.holders.empty())
@@ -107,8 +126,9 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
     }
-    for (const std::string& name : names)
-        Print(name, IsNetworkPortUrl(NetPortTarget(name)) ? LookAtNetPort(name) : LookAtPort(name), !only.empty());
+    // Only a port the user names is opened: an open raises DTR and RTS, which
+    // resets some devices, so the listing goes by what the system tells.
+    for (const std::string& name : names) Print(name, Look(name, !only.empty()), !only.empty());
     std::fflush(stdout);
     return EXIT_DONE;
 }

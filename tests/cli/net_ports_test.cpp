@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "sim/net_server.h"
+#include "sim/open_watch.h"
 #include "tests/cli/board_fixture.h"
 #include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
@@ -51,10 +52,18 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(testsupport::ReceivedBytes(Board()), kAdcWire);
 
+    // Listed, it is not connected to: the server would open the board's pty.
+    sim::OpenWatch watch;
+    ASSERT_TRUE(watch.Watch(Board().SlavePath()));
+    const std::string entry = "COM12  " + url + "  [network port, named in " + NamesFile() + "]\n    ";
     o = RunCli({"ports"});
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_TRUE(Has(o.out, "COM12  " + url + "  [network port, named in " + NamesFile() + "]\n    free: can be opened\n"))
-        << o.out;
+    EXPECT_TRUE(Has(o.out, entry + "network port, not connected to list it\n")) << o.out;
+    EXPECT_TRUE(watch.Read().empty()) << "the listing connected to COM12";
+    o = RunCli({"ports", "COM12"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(Has(o.out, entry + "free: can be opened\n")) << o.out;
+    EXPECT_FALSE(watch.Read().empty()) << "named, it is connected to";
 
     // Kept by hand as well: a comment and a line of another's survive.
     std::ofstream(NamesFile(), std::ios::app) << "# the lab\nCOM13 socket://[::1]:7001\n";

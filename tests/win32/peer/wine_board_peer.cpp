@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/fault_spec.h"
+#include "sim/open_watch.h"
 #include "tests/support/hex_text.h"
 #include "sim/virtual_board.h"
 #include "tests/support/board_bytes.h"
@@ -74,6 +75,13 @@ public:
             board_->SetTemperature(celsius);
             return "ok";
         }
+        // How often anyone opened the board's pty since the board began. The
+        // kernel queues an open as it happens, so one made by a process that
+        // has ended is counted.
+        if (word == "opens") {
+            for (const sim::OpenWatch::Event e : watch_.Read()) opens_ += e == sim::OpenWatch::Event::Opened;
+            return "ok " + std::to_string(opens_);
+        }
         if (word == "outputs") {
             const std::uint8_t outputs = board_->State().outputs;
             return "ok " + hex_text::ToHex(std::vector<std::uint8_t>{outputs});
@@ -119,6 +127,8 @@ private:
         unlink(tmp.c_str());
         if (symlink(board_->SlavePath().c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
             return std::string("error link: ") + std::strerror(errno);
+        opens_ = 0;
+        if (!watch_.Watch(board_->SlavePath())) return std::string("error watch: ") + std::strerror(errno);
         return "ok " + board_->SlavePath();
     }
 
@@ -127,6 +137,8 @@ private:
     std::string link_;
     std::unique_ptr<sim::VirtualBoard> board_;
     ServedBoard served_;
+    sim::OpenWatch watch_;
+    int opens_ = 0;
 };
 
 void Serve(int client, Peer& peer) {
