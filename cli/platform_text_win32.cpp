@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "board/port_diagnosis.h"
+#include "res/translation.h"
 #include "res/wide_text.h"
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -18,3 +19,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 std::string SystemErrorText(int error) { return SystemErrorReason(error); }
+
+const char* StopHelpText() {
+    return Tr("Ctrl-C or Ctrl-Break lets the exchange under way finish, then ends the tool\n"
+              "as Ctrl-C ends a program (exit status -1073741510, 0xC000013A); watch ends\n"
+              "with 0. Closing the console window ends the tool at once.\n");
+}

@@ -411,6 +411,35 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"OpenFailure", {"--port", "COM9", "temp"}, 2, true, kCom9English, kCom9Japanese}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// Columns a console gives the text: East Asian wide characters take two.
+std::size_t Columns(const std::string& utf8) {
+    const std::wstring wide = Wide(utf8);
+    std::size_t columns = 0;
+    for (const wchar_t c : wide) {
+        const bool twice = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+        columns += twice ? 2 : 1;
+    }
+    return columns;
+}
+
+// Every help text fits an 80-column console and tells what holds here: no
+// signals and shells of POSIX, no virtual board registrations.
+TEST_F(WineInLocale, HelpFitsAConsoleAndSpeaksOfWindows) {
+    for (const char* topic : {"", "lcd", "outputs", "temp", "watch", "ports"}) {
+        const Outcome o = RunTool(std::string_view(topic).empty() ? std::vector<std::string>{"--help"}
+                                                                  : std::vector<std::string>{"help", topic});
+        EXPECT_EQ(o.code, 0u) << topic;
+        std::istringstream in(o.out);
+        for (std::string line; std::getline(in, line);) EXPECT_LE(Columns(line), 80u) << topic << ": " << line;
+        for (const char* posix : {"SIGTERM", "SIGHUP", "XDG_RUNTIME_DIR", "/dev/tty", "130"})
+            EXPECT_FALSE(Has(o.out, posix)) << topic << " speaks of " << posix;
+        EXPECT_TRUE(Has(o.out, "Ctrl-C")) << topic;
+        EXPECT_TRUE(Has(o.out, "-1073741510")) << topic << ": the status Ctrl-C ends with";
+    }
+}
+
 // Wine has COM8 as /dev/null, whose open fails with "invalid handle": the
 // system's words come in UTF-16 and reach the user whole, in Japanese too.
 TEST_F(WineInLocale, TheSystemsWordsForAnErrorReachTheUserWhole) {
