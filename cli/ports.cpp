@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,20 +61,21 @@ PortFacts LookAtNetPort(const std::string& name) {
 
 // Listed, a network port is not connected to: the server would open its
 // serial device for us, with the same effect on the line as an open here.
-PortFacts ListedNetPort(const std::string& name) {
+PortFacts ListedNetPort(const std::string& name, const std::string& target) {
     PortFacts f;
     f.kind = PortFailure::None;
     f.diagnosis.name = name;
-    f.diagnosis.resolved = NetPortTarget(name);
+    f.diagnosis.resolved = target;
     return f;
 }
 
-PortFacts Look(const std::string& name, bool named) {
-    if (IsNetworkPortUrl(NetPortTarget(name))) return named ? LookAtNetPort(name) : ListedNetPort(name);
+// target: what name stands for (NetPortTarget's answer).
+PortFacts Look(const std::string& name, const std::string& target, bool named) {
+    if (IsNetworkPortUrl(target)) return named ? LookAtNetPort(name) : ListedNetPort(name, target);
     return named ? LookAtPort(name) : LookAtListedPort(name);
 }
 
-void Print(const std::string& name, const PortFacts& f, bool named) {
+void Print(const std::string& name, const std::string& target, const PortFacts& f, bool named) {
     const PortDiagnosis& d = f.diagnosis;
     std::string line = name;
     const std::string path = Path(d);
@@ -82,7 +84,7 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
         line += "  [" + TrFormat("network port, named in {0}", {NetPortNamesFile()}) + "]";
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
-    const bool netUntried = !f.tried && IsNetworkPortUrl(NetPortTarget(name));
+    const bool netUntried = !f.tried && IsNetworkPortUrl(target);
     const std::string status = netUntried ? Tr("network port, not connected to list it") : Status(f);
     PrintOut(line + "\n    " + status + "\n");
     // A free port may still be open elsewhere (a virtual board keeps its own
@@ -122,13 +124,27 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         return EXIT_DONE;
     }
     std::vector<std::string> names = only;
+    // One reading for the whole listing: thousands of names are no reason
+    // to read the file thousands of times.
+    std::string namesProblem;
+    std::map<std::string, std::string> mapped;
+    for (const NetPortMapping& m : ReadNetPortNames(&namesProblem)) mapped[m.name] = m.url;  // the last counts
+    const auto targetOf = [&](const std::string& name) {
+        const auto it = mapped.find(name);
+        return it == mapped.end() ? name : it->second;
+    };
+    if (!namesProblem.empty())
+        std::printf("%s\n", TrFormat("network port names not read: {0}", {namesProblem}).c_str());
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
     }
     // Only a port the user names is opened: an open raises DTR and RTS, which
     // resets some devices, so the listing goes by what the system tells.
-    for (const std::string& name : names) Print(name, Look(name, !only.empty()), !only.empty());
+    for (const std::string& name : names) {
+        const std::string target = targetOf(name);
+        Print(name, target, Look(name, target, !only.empty()), !only.empty());
+    }
     std::fflush(stdout);
     return EXIT_DONE;
 }
