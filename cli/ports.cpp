@@ -134,7 +134,7 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         return it == mapped.end() ? name : it->second;
     };
     if (!namesProblem.empty())
-        std::printf("%s\n", TrFormat("network port names not read: {0}", {namesProblem}).c_str());
+        PrintOut(TrFormat("network port names not read: {0}", {namesProblem}) + "\n");
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
