@@ -102,6 +102,7 @@ TEST_F(JapaneseWindows, TheMapInAJapaneseProfileIsFoundWhereItWasWritten) {
 
     ASSERT_TRUE(UnmapNetPort("COM3", &error)) << error;
     EXPECT_EQ(NetPortTarget("COM3"), "COM3");
+    EXPECT_TRUE(UnmapNetPort("COM12", &error)) << error;
 }
 
 }  // namespace
