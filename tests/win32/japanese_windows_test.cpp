@@ -85,7 +85,8 @@ TEST_F(JapaneseWindows, TheOpenFailuresCauseIsInTheDisplayLanguage) {
 TEST_F(JapaneseWindows, TheMapInAJapaneseProfileIsFoundWhereItWasWritten) {
     if (TestLocale() == "C") GTEST_SKIP() << "Wine in the C locale names Linux files in ASCII: no folder can be called \u5C71\u7530";
     JapaneseProfileFolder profile;
-    EXPECT_EQ(NetPortNamesFile(), Utf8FromWide(profile.MapFile().wstring()));
+    // Never write a map anywhere else: the real profile would keep it.
+    ASSERT_EQ(NetPortNamesFile(), Utf8FromWide(profile.MapFile().wstring()));
     std::string error;
     ASSERT_TRUE(MapNetPort("COM3", "rfc2217://127.0.0.1:9", &error)) << error;
     ASSERT_TRUE(MapNetPort("COM12", "socket://127.0.0.1:9", &error)) << error;
