@@ -36,6 +36,10 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
 // learns of an exposure when it reads the display's events; Windows knows.
 void TakeInExposures();
 
+// Where this system's user finds the help, for the About box: F1 answers
+// only that the designed help file cannot be opened.
+wxString WhereTheHelpIs();
+
 // Runs callback each time the drop-down list opens; what it changes in the
 // list (it returns true when it changed something) is what the user sees.
 // The open list is as wide as its longest entry, however narrow the closed one.

@@ -23,16 +23,21 @@
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
+#include "res/translation.h"
 
 namespace {
 
 constexpr const char* kCompactName = "pelidrome-compact";
 
-// Scoped by widget name, so message boxes keep the theme's look.
+// Scoped by widget name, so message boxes keep the theme's look. A list's
+// arrow takes 10 pixels of the box, so that a closed list shows "COM12"
+// whole, but is drawn at the icon's own 16: at any other size the theme's
+// icon is the scalable one, and drawing it loads the SVG loader (librsvg and
+// libxml2, 8 MB).
 constexpr const char* kCompactCss = R"css(
 #pelidrome-compact button { min-height: 0; padding: 0 6px; }
 #pelidrome-compact combobox button { min-height: 0; padding: 0 1px 0 3px; }
-#pelidrome-compact combobox arrow { min-height: 0; min-width: 10px; }
+#pelidrome-compact combobox arrow { min-width: 16px; min-height: 16px; margin: 0 -3px; }
 #pelidrome-compact entry { min-height: 0; padding: 0 3px; }
 #pelidrome-compact textview text { padding: 0; }
 #pelidrome-compact checkbutton { min-height: 0; padding: 0; }
@@ -159,6 +164,8 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
     }
     box.ShowModal();
 }
+
+wxString WhereTheHelpIs() { return wxString::FromUTF8(Tr("Help: man Pelidrome, and the README")); }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     GtkWidget* combo = GTK_WIDGET(list.GetHandle());

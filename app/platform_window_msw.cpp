@@ -78,6 +78,8 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
     ShowBox(parent ? static_cast<HWND>(parent->GetHWND()) : nullptr, text, caption, secondary);
 }
 
+wxString WhereTheHelpIs() { return "Help: README.txt, beside the program"; }
+
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     auto opening = [&list, callback] {
         callback();

@@ -20,7 +20,9 @@ namespace {
 constexpr std::size_t kMaxInputLine = 1024;
 
 void PrintLcd(const DeviceState& s) {
-    std::printf("LCD%s: [%s]\n     [%s]\n", s.displayOn ? "" : " (display off)", LcdTextUtf8(s.line1).c_str(),
+    // The second row under the first, whatever the first's heading.
+    const char* heading = s.displayOn ? "LCD: " : "LCD (display off): ";
+    std::printf("%s[%s]\n%*s[%s]\n", heading, LcdTextUtf8(s.line1).c_str(), static_cast<int>(std::strlen(heading)), "",
                 LcdTextUtf8(s.line2).c_str());
 }
 
@@ -129,7 +131,7 @@ void RunHeadless(VirtualBoard& board, const std::string& name, bool registered, 
                                      {name})
                                 .c_str());
             if (e.kind == LineEvent::Kind::Unplugged)
-                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} is no longer registered", {name})
+                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} stays registered, unplugged, until the board stops", {name})
                                                  : TrFormat("{0}: the line hung up", {name}))
                                          .c_str());
         }

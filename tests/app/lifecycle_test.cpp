@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -81,11 +83,21 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         dialog->Show();
         PumpFor(200ms);
         const wxWindowList& children = dialog->GetChildren();
-        ASSERT_EQ(children.size(), dialogTemplate->controls.size());
+        // The About box's help line comes after the template's controls.
+        const std::size_t additions = dialog == &about ? 1 : 0;
+        ASSERT_EQ(children.size(), dialogTemplate->controls.size() + additions);
         EXPECT_EQ(dialog->GetClientSize(),
                   dialog->ConvertDialogToPixels(wxSize(dialogTemplate->cx, dialogTemplate->cy)));
+        if (additions) {
+            const wxRect help = children.back()->GetRect();
+            EXPECT_EQ(help, wxRect(dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetPosition()),
+                                   dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetSize())));
+            EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(help));
+            EXPECT_GE(help.height, children.back()->GetBestSize().y) << "the help line is clipped";
+        }
         std::size_t i = 0;
         for (const wxWindow* child : children) {
+            if (i == dialogTemplate->controls.size()) break;
             const res::ControlTemplate& item = dialogTemplate->controls[i++];
             SCOPED_TRACE(wxString::FromUTF8(item.text));
             if (item.id != res::kNoId) {
@@ -115,6 +127,31 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         }
         dialog->Hide();
     }
+}
+
+// A list's arrow drawn at any size but the theme's icon size is drawn from
+// the scalable icon, which loads the SVG loader: 8 MB for two arrows.
+TEST(Layout, ListArrowsAreDrawnWithoutTheSvgLoader) {
+    auto mapped = [](const char* library) {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(library) != std::string::npos) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(mapped("librsvg")) << "loaded before the dialog: the case shows nothing";
+    AppRig rig;
+    bool painted = false;
+    rig.dialog->Bind(wxEVT_PAINT, [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    rig.dialog->Show();
+    EXPECT_TRUE(PumpUntil([&] { return painted; }, 5s));
+    PumpFor(200ms);  // the lists are drawn after the dialog's own paint
+    EXPECT_TRUE(rig.Get<wxChoice>(IDC_PORT)->IsShownOnScreen());
+    EXPECT_FALSE(mapped("librsvg"));
+    rig.dialog->Hide();
 }
 
 TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
