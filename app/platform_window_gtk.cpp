@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "app/box_text_wrap.h"
 #include "app/message_box.h"
@@ -102,17 +103,26 @@ void DeleteOpening(gpointer data, GClosure*) { delete static_cast<ListOpening*>(
 
 }  // namespace
 
-void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
-    dialog.Bind(wxEVT_CONTEXT_MENU, [&dialog, text](wxContextMenuEvent& event) {
+void InstallAboutEntry(wxDialog& dialog, const wxString& text, const std::vector<MenuEntry>& before) {
+    dialog.Bind(wxEVT_CONTEXT_MENU, [&dialog, text, before](wxContextMenuEvent& event) {
         const bool fromKeyboard = event.GetPosition() == wxDefaultPosition;
         if (!fromKeyboard && !IsBackground(event.GetEventObject(), dialog)) {
             event.Skip();
             return;
         }
         wxMenu menu;
+        for (const MenuEntry& entry : before) menu.Append(entry.id, entry.text);
+        if (!before.empty()) menu.AppendSeparator();
         menu.Append(IDM_ABOUTBOX, text);
         dialog.PopupMenu(&menu);
     });
+}
+
+void TakeInputBesideModalDialog(wxTopLevelWindow& window) {
+    // A group of its own: a modal dialog's hold on input reaches only its own group.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window.GetHandle()));
+    g_object_unref(group);
 }
 
 void PrepareCompactControls(wxDialog& dialog) {

@@ -208,11 +208,13 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
 }
 
 // F1 gives the same message wherever it is pressed: in the main dialog, in a
-// message box and in the About box, each shown for real.
+// message box, in the About box and in the history window, each shown for real.
 TEST(Help, F1SaysThereIsNoHelpFileInEveryWindow) {
-    enum class Where { MainDialog, MessageBox, AboutBox };
-    const std::pair<const char*, Where> cases[] = {
-        {"main dialog", Where::MainDialog}, {"message box", Where::MessageBox}, {"About box", Where::AboutBox}};
+    enum class Where { MainDialog, MessageBox, AboutBox, HistoryWindow };
+    const std::pair<const char*, Where> cases[] = {{"main dialog", Where::MainDialog},
+                                                   {"message box", Where::MessageBox},
+                                                   {"About box", Where::AboutBox},
+                                                   {"history window", Where::HistoryWindow}};
     const wxString expected =
         wxString::FromUTF8("ヘルプ ファイル ") + ExpectedCaption() + wxString::FromUTF8(".HLP を開けません。");
     for (const auto& [name, where] : cases) {
@@ -238,6 +240,14 @@ TEST(Help, F1SaysThereIsNoHelpFileInEveryWindow) {
                 case Where::AboutBox: {
                     wxCommandEvent command(wxEVT_MENU, IDM_ABOUTBOX);
                     rig.dialog->ProcessWindowEvent(command);
+                    break;
+                }
+                case Where::HistoryWindow: {
+                    wxCommandEvent command(wxEVT_MENU, IDM_HISTORY);
+                    rig.dialog->ProcessWindowEvent(command);
+                    wxWindow* history = wxTopLevelWindows.GetLast()->GetData();
+                    ASSERT_NE(history, rig.dialog);
+                    TypeKey(history, WXK_F1, [&] { return !catcher.messages.empty(); });
                     break;
                 }
             }
