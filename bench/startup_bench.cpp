@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
         // The first GTK program on a display loads OpenGL to choose its
         // visuals and leaves what it found on the root window: one run of
         // each first, not counted.
-        for (const Program* each : {&minimal, &ours}) {
-            if (status == 0 && !watch.Measure(*each, server.display)) {
-                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", each->name);
+        for (const Program* warm : {&minimal, &ours}) {
+            if (status == 0 && !watch.Measure(*warm, server.display)) {
+                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", warm->name);
                 status = 1;
             }
         }
