@@ -2,6 +2,9 @@
 // board behind COM1: Connect, Apply, the check boxes, the ticks, a silent
 // board, a line that goes and comes back, and the causes of a failed open.
 // The warnings are the system's message box (NativeBoxCatcher).
+#include <winsock2.h>
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 
+#include "board/exchange_failure.h"
+#include "board/port_diagnosis.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "tests/support/gui_test_support.h"
@@ -184,6 +189,7 @@ struct GoneLine {
     const char* serve;    // the peer's request that gives the port's name; "" for COM1
     const char* unplug;   // the line goes
     std::string (*plugIn)(const std::string& port);  // it comes back; the port's name then
+    DWORD cause;          // what Wine fails the next exchange with
 };
 
 void PrintTo(const GoneLine& c, std::ostream* os) { *os << c.name; }
@@ -205,11 +211,18 @@ TEST_P(WineDialogGoneLine, ClosesThePortAndConnectWorksAfterPlugIn) {
         ASSERT_TRUE(rig.Connected());
         ASSERT_TRUE(PumpUntil([&] { return !rig.Temperature().empty(); }, 3s));
 
-        Ask(c.unplug);
-        ASSERT_TRUE(PumpUntil([&] { return rig.Disconnected(); }, 8s))
-            << "the gone line left the dialog connected: Connect "
-            << (rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() ? "enabled" : "disabled") << ", Apply "
-            << (rig.Get<wxButton>(IDC_APPLY)->IsEnabled() ? "enabled" : "disabled");
+        bool closed = false;
+        const std::string lines = DiagnosticLinesOf([&] {
+            Ask(c.unplug);
+            closed = PumpUntil([&] { return rig.Disconnected(); }, 8s);
+        });
+        ASSERT_TRUE(closed) << "the gone line left the dialog connected: Connect "
+                            << (rig.Get<wxButton>(IDC_CONNECT)->IsEnabled() ? "enabled" : "disabled") << ", Apply "
+                            << (rig.Get<wxButton>(IDC_APPLY)->IsEnabled() ? "enabled" : "disabled");
+        // One line, with the failed call's own cause.
+        EXPECT_EQ(lines, ExchangeFailureLine(port, BOARD_IO_ERROR, 38400,
+                                             SystemErrorReason(static_cast<int>(c.cause))) +
+                             "\r\n");
         EXPECT_EQ(rig.Temperature(), "");
         PumpFor(1500ms);  // ticks while disconnected read nothing
         EXPECT_EQ(rig.Temperature(), "");
@@ -232,9 +245,11 @@ TEST_P(WineDialogGoneLine, ClosesThePortAndConnectWorksAfterPlugIn) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, WineDialogGoneLine,
     testing::Values(GoneLine{"cable", "", "hangup",
-                             [](const std::string& port) { return Ask("plugin").empty() ? std::string() : port; }},
+                             [](const std::string& port) { return Ask("plugin").empty() ? std::string() : port; },
+                             ERROR_NOT_READY},
                     GoneLine{"server", "listen", "unserve",
-                             [](const std::string& port) { return Ask("listen " + PortNumber(port)); }}),
+                             [](const std::string& port) { return Ask("listen " + PortNumber(port)); },
+                             WSAECONNRESET}),
     [](const testing::TestParamInfo<GoneLine>& param) { return std::string(param.param.name); });
 
 // A port that does not open: the designed text, and below it the cause.

@@ -1,5 +1,7 @@
 #include "tests/win32/dialog/wine_dialog_rig.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,6 +50,26 @@ void WineDialogRig::OfferPort(const std::string& name) const {
     dialog->m_strPort = wxString::FromUTF8(name);
     dialog->TransferDataToWindow();
     EXPECT_EQ(ChosenPortName(*list), wxString::FromUTF8(name));
+}
+
+std::string DiagnosticLinesOf(const std::function<void()>& run) {
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"pel", 0, path);
+    const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    const HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, file);
+    run();
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    std::string text;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(file, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
+    CloseHandle(file);
+    return text;
 }
 
 namespace wine_board {

@@ -2,6 +2,7 @@
 // The real main dialog under Wine beside a fresh virtual board, which
 // wine_board_peer keeps on the Linux side behind COM1 (tests/win32/board_peer.h).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct WineDialogRig {
 
     CMainDialog* dialog = nullptr;
 };
+
+// The diagnostic lines the dialog writes (to the standard error handle)
+// while run runs.
+std::string DiagnosticLinesOf(const std::function<void()>& run);
 
 // The board's side, asked over the peer's control line.
 namespace wine_board {
