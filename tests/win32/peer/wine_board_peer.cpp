@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,10 @@ public:
             std::string error;
             if (!board_->PlugIn(&error)) return "error " + error;
             return Link();
+        }
+        if (word == "latency") {
+            board_->SetReplyLatency(std::chrono::milliseconds(std::atoi(arg.c_str())));
+            return "ok";
         }
         if (word == "clear") {
             board_->ClearTrace();
