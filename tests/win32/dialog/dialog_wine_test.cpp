@@ -244,7 +244,7 @@ TEST_P(WineDialogGoneLine, ClosesThePortAndConnectWorksAfterPlugIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WineDialogGoneLine,
-    testing::Values(GoneLine{"cable", "", "hangup",
+    testing::Values(GoneLine{"cable", "", "pull",
                              [](const std::string& port) { return Ask("plugin").empty() ? std::string() : port; },
                              ERROR_NOT_READY},
                     GoneLine{"server", "listen", "unserve",
@@ -265,6 +265,7 @@ TEST(WineDialog, OpenFailureSaysItsCauseBelowTheDesignedText) {
         {"device gone (COM9 leads nowhere)", "COM9"},
         {"no such port", "COM7"},
     };
+    if (!SystemMessagesReachTheBox()) GTEST_SKIP() << kSystemMessagesLost;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NativeBoxCatcher catcher;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "tests/support/wx_pump.h"
 #include "tests/win32/board_peer.h"
 #include "tests/win32/dialog/win32_screen.h"
+#include "tests/win32/dialog/wine_dialog_rig.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -240,6 +243,17 @@ protected:
         return TimeUntil([&] { return Received().size() > count; }, 5s).has_value();
     }
 
+    // PELIDROME_SCREENSHOTS=dir keeps a picture of rect (BMP), named after
+    // what and the case's locale.
+    static void KeepPicture(const std::string& what, const ScreenRect& rect) {
+        const char* dir = std::getenv("PELIDROME_SCREENSHOTS");
+        if (!dir) return;
+        const char* locale = std::getenv("PELIDROME_TEST_LOCALE");
+        std::string name = locale ? locale : "default";
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        EXPECT_TRUE(screen::SaveBmp(screen::Grab(rect), std::string(dir) + "/wine-" + what + "-" + name + ".bmp"));
+    }
+
     bool TemperatureShown() const { return screen::Grab(At(layout_.temperature)).DarkPixels() > 5; }
 
     Layout layout_;
@@ -286,6 +300,7 @@ TEST_P(WineProgramSilentBoard, ErrorBoxAfterConnectIsDrawnAndAnswers) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const HWND box = ExpectErrorBoxAfterClick(layout_.connect, "Connect");
     ASSERT_NE(box, nullptr);
+    if (GetParam() == Answer::Enter) KeepPicture("silent-board-box", screen::Bounds(box));
     const ScreenRect r = screen::Bounds(box);
     screen::Click(r.x + 10, r.y + 10);
     std::this_thread::sleep_for(100ms);
@@ -348,7 +363,7 @@ TEST_F(WineProgram, UnplugThenPlugInAndConnectAgain) {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
 
     const Clock::time_point unplugged = Clock::now();
-    Ask("hangup");
+    Ask("pull");
     const auto cleared = TimeUntil([&] { return !TemperatureShown(); }, 10s, unplugged);
     ASSERT_TRUE(cleared) << "the temperature box still shows a value";
     Report("unplugged: temperature box cleared on screen", *cleared);
@@ -356,6 +371,7 @@ TEST_F(WineProgram, UnplugThenPlugInAndConnectAgain) {
     std::this_thread::sleep_for(2500ms);  // ticks while disconnected
     EXPECT_EQ(MessageBoxWindow(), nullptr);
     EXPECT_FALSE(TemperatureShown());
+    KeepPicture("unplugged", screen::Bounds(main_));
 
     Ask("plugin");
     const Clock::time_point click = Clock::now();
@@ -433,9 +449,10 @@ TEST_F(WineProgram, SlowApplyStillRepaintsTheWindow) {
 }
 
 // The box after a failed open, drawn by the real program: the designed line
-// and below it the cause (COM1 leads to a pty whose far end is gone).
+// and below it the cause (COM1 leads nowhere).
 TEST_F(WineProgram, OpenFailureBoxShowsTheCauseBelowTheDesignedText) {
-    Ask("hangup");
+    if (!SystemMessagesReachTheBox()) GTEST_SKIP() << kSystemMessagesLost;
+    Ask("pull");
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const ScreenImage beneath = screen::Grab(screen::Bounds(main_));
     ClickOn(layout_.connect);
@@ -448,6 +465,7 @@ TEST_F(WineProgram, OpenFailureBoxShowsTheCauseBelowTheDesignedText) {
         10s))
         << "no box";
     std::this_thread::sleep_for(300ms);
+    KeepPicture("open-failure-box", screen::Bounds(box));
     // The designed line, a blank line, and the cause: two runs of text rows
     // above the OK button.
     const ScreenRect ok = screen::Bounds(GetDlgItem(box, IDOK));

@@ -1,6 +1,7 @@
 #include "tests/win32/dialog/win32_screen.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace win32_screen {
@@ -71,6 +72,31 @@ ScreenImage Grab(const ScreenRect& rect) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return image;
+}
+
+bool SaveBmp(const ScreenImage& image, const std::string& path) {
+    std::string name = path;
+    if (!name.empty() && name[0] == '/') {
+        name = "Z:" + name;
+        for (char& c : name) c = c == '/' ? '\\' : c;
+    }
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return false;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = image.rect.width;
+    info.biHeight = -image.rect.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    const DWORD bytes = static_cast<DWORD>(image.pixels.size() * 4);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = header.bfOffBits + bytes;
+    const bool ok = std::fwrite(&header, sizeof header, 1, file) == 1 && std::fwrite(&info, sizeof info, 1, file) == 1 &&
+                    std::fwrite(image.pixels.data(), 1, bytes, file) == bytes;
+    return std::fclose(file) == 0 && ok;
 }
 
 void Click(int x, int y) {

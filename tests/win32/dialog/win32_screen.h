@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/screen_image.h"
@@ -20,6 +21,9 @@ ScreenImage Grab(const ScreenRect& rect);
 
 void Click(int x, int y);
 void Key(WORD virtualKey);
+// Writes image as a BMP file; path may be a Unix path (Wine's drive Z:).
+bool SaveBmp(const ScreenImage& image, const std::string& path);
+
 // What a click on the close box sends.
 void RequestClose(HWND window);
 

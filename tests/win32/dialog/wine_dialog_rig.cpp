@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "app/port_list.h"
+#include "board/port_diagnosis.h"
 #include "board/port_discovery.h"
 #include "res/resource_ids.h"
 #include "tests/support/hex_text.h"
@@ -50,6 +51,11 @@ void WineDialogRig::OfferPort(const std::string& name) const {
     dialog->m_strPort = wxString::FromUTF8(name);
     dialog->TransferDataToWindow();
     EXPECT_EQ(ChosenPortName(*list), wxString::FromUTF8(name));
+}
+
+bool SystemMessagesReachTheBox() {
+    const std::string reason = SystemErrorReason(ERROR_FILE_NOT_FOUND);
+    return !wxString::FromUTF8(reason.data(), reason.size()).empty();
 }
 
 std::string DiagnosticLinesOf(const std::function<void()>& run) {

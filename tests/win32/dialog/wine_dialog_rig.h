@@ -31,6 +31,13 @@ struct WineDialogRig {
     CMainDialog* dialog = nullptr;
 };
 
+// False while the system's messages come in the ANSI code page, which the
+// box takes for UTF-8: under Japanese Windows (code page 932) the cause below
+// an open failure's text is then empty. kSystemMessagesLost says so.
+bool SystemMessagesReachTheBox();
+inline constexpr const char* kSystemMessagesLost =
+    "the system's messages are not UTF-8 in this code page, so the box shows no cause below the open failure";
+
 // The diagnostic lines the dialog writes (to the standard error handle)
 // while run runs.
 std::string DiagnosticLinesOf(const std::function<void()>& run);

@@ -101,11 +101,17 @@ public:
             board_->HangUp();
             return "ok";
         }
+        // The cable pulled, and COM1 leads nowhere until it is plugged in
+        // again: the number of a closed pty is soon another program's.
+        if (word == "pull") {
+            board_->HangUp();
+            return Link(link_ + ".unplugged");
+        }
         // The cable back in: a fresh pty, which COM1 leads to again.
         if (word == "plugin") {
             std::string error;
             if (!board_->PlugIn(&error)) return "error " + error;
-            return Link();
+            return Link(board_->SlavePath());
         }
         if (word == "latency") {
             board_->SetReplyLatency(std::chrono::milliseconds(std::atoi(arg.c_str())));
@@ -143,16 +149,16 @@ private:
         board_.reset();  // its pty goes, so settings cannot carry over
         board_ = sim::VirtualBoard::Create();
         if (!board_) return std::string("error pty: ") + std::strerror(errno);
-        return Link();
+        return Link(board_->SlavePath());
     }
 
-    // Points COM1's symlink at the board's pty.
-    std::string Link() {
+    // Points COM1's symlink at target.
+    std::string Link(const std::string& target) {
         const std::string tmp = link_ + ".new";
         unlink(tmp.c_str());
-        if (symlink(board_->SlavePath().c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
+        if (symlink(target.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
             return std::string("error link: ") + std::strerror(errno);
-        return "ok " + board_->SlavePath();
+        return "ok " + target;
     }
 
     void Unserve() { served_ = {}; }
