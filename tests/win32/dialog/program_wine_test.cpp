@@ -448,6 +448,42 @@ TEST_F(WineProgram, SlowApplyStillRepaintsTheWindow) {
     ExitAndExpectTheEnd();
 }
 
+// The About box's own loop, opened from the system menu: it is drawn, the
+// polls go on inside it, and once the board falls silent it still closes
+// within one exchange.
+TEST_F(WineProgram, AboutBoxPollsAndClosesWhileTheBoardFallsSilent) {
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const ScreenImage beneath = screen::Grab(screen::Bounds(main_));
+    screen::Click(window_.x + 3, window_.y + 3);
+    std::this_thread::sleep_for(200ms);
+    // The About entry is the system menu's last: Up from the first entry.
+    screen::AltKey(VK_SPACE);
+    std::this_thread::sleep_for(500ms);
+    screen::Key(VK_UP);
+    screen::Key(VK_RETURN);
+    HWND about = nullptr;
+    ASSERT_TRUE(TimeUntil(
+        [&] {
+            about = MessageBoxWindow();
+            return BoxDrawn(about, beneath);
+        },
+        10s))
+        << "About box not drawn";
+    KeepPicture("about-box", screen::Bounds(about));
+    const std::size_t polls = Received().size();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_GE(Received().size(), polls + 4) << "no polls inside the About box";
+
+    Ask("mode silent");
+    ASSERT_TRUE(WaitForNextPoll());
+    const Clock::time_point asked = Clock::now();
+    screen::Key(VK_ESCAPE);
+    const auto closed = TimeUntil([&] { return !screen::Visible(about); }, 10s, asked);
+    ASSERT_TRUE(closed) << "Esc did not close the About box";
+    Report("About box closed by Esc during a poll", *closed);
+    EXPECT_LE(*closed, kWithinOneExchange);
+}
+
 // The box after a failed open, drawn by the real program: the designed line
 // and below it the cause (COM1 leads nowhere).
 TEST_F(WineProgram, OpenFailureBoxShowsTheCauseBelowTheDesignedText) {

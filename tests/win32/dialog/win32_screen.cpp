@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace win32_screen {
@@ -17,7 +18,10 @@ BOOL CALLBACK Collect(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<Search*>(data);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && IsWindowVisible(window)) search->found.push_back(window);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    const bool menu = std::wstring(name) == L"#32768";  // an open menu is no window of its own
+    if (pid == search->pid && IsWindowVisible(window) && !menu) search->found.push_back(window);
     return TRUE;
 }
 
@@ -115,6 +119,16 @@ void Key(WORD virtualKey) {
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtualKey;
     Send(input);
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    Send(input);
+}
+
+void AltKey(WORD virtualKey) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_MENU;
+    Send(input);
+    Key(virtualKey);
     input.ki.dwFlags = KEYEVENTF_KEYUP;
     Send(input);
 }

@@ -12,7 +12,7 @@
 
 namespace win32_screen {
 
-// Visible top-level windows of the process.
+// Visible top-level windows of the process, open menus left out.
 std::vector<HWND> VisibleWindowsOf(DWORD pid);
 bool Visible(HWND window);
 ScreenRect ClientArea(HWND window);  // screen coordinates
@@ -21,6 +21,8 @@ ScreenImage Grab(const ScreenRect& rect);
 
 void Click(int x, int y);
 void Key(WORD virtualKey);
+// virtualKey with Alt held (Alt+Space: the system menu).
+void AltKey(WORD virtualKey);
 // Writes image as a BMP file; path may be a Unix path (Wine's drive Z:).
 bool SaveBmp(const ScreenImage& image, const std::string& path);
 
