@@ -46,7 +46,7 @@ wxString NameAt(const wxChoice& list, unsigned index) {
 // has room for little more. A device shows its label, opened by its name.
 Entry EntryFor(const DiscoveredPort& port) {
     const wxString name = wxString::FromUTF8(port.name);
-    if (!port.device.empty()) return {name, name, name + "\n" + wxString::FromUTF8(port.device)};
+    if (!port.device.empty()) return {name, name, name + "\n" + wxString::FromUTF8(ShownNetPortUrl(port.device))};
     const wxString label = wxString::FromUTF8(port.label);
     // A label that is the name itself leaves nothing more to tell.
     return {name, label, label == name ? wxString() : label + "\n" + name};
@@ -73,7 +73,7 @@ void UpdateFixedTips(wxChoice& list) {
         const wxString name = NameAt(list, i);
         wxString tip;
         for (const NetPortMapping& m : mappings) {
-            if (m.name == name.utf8_string()) tip = name + "\n" + wxString::FromUTF8(m.url);
+            if (m.name == name.utf8_string()) tip = name + "\n" + wxString::FromUTF8(ShownNetPortUrl(m.url));
         }
         const EntryData* data = DataAt(list, i);
         if (data == nullptr || data->Tip() != tip) list.SetClientObject(i, new EntryData(name, tip));
@@ -98,7 +98,11 @@ bool RefreshPortList(wxChoice& list) {
     UpdateFixedTips(list);
     const unsigned fixed = static_cast<unsigned>(res::kPortEntries.size());
     std::vector<Entry> wanted;
-    for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) wanted.push_back(EntryFor(port));
+    std::size_t mapped = 0;
+    for (const DiscoveredPort& port : Discovery() ? Discovery()() : DiscoverPorts()) {
+        if (IsNetworkPortUrl(port.device) && ++mapped > kMappedPortsShown) continue;
+        wanted.push_back(EntryFor(port));
+    }
     const int chosen = list.GetSelection();
     if (chosen >= static_cast<int>(fixed)) {
         const EntryData* data = DataAt(list, static_cast<unsigned>(chosen));
@@ -118,7 +122,15 @@ bool RefreshPortList(wxChoice& list) {
 
     const wxString chosenName = ChosenPortName(list);
     while (list.GetCount() > fixed) list.Delete(list.GetCount() - 1);
-    for (const Entry& e : wanted) Append(list, e);
+    // In one insertion: one at a time costs the toolkit time for each entry
+    // already there.
+    wxArrayString labels;
+    std::vector<wxClientData*> data;
+    for (const Entry& e : wanted) {
+        labels.Add(e.label);
+        data.push_back(new EntryData(e.name, e.tip));
+    }
+    if (!wanted.empty()) list.Append(labels, data.data());
     if (!chosenName.empty()) ChoosePort(list, chosenName);
     return true;
 }

@@ -2,6 +2,7 @@
 // The port list: the template's COM1-COM9 first, then the ports this system
 // has, looked up again every time the list opens. Each entry carries the
 // name OpenBoardPort is given; an entry's text is only what the user reads.
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,11 @@ class wxChoice;
 // (a test rig has no adapters of its own). An empty function restores it.
 using PortDiscovery = std::function<std::vector<DiscoveredPort>()>;
 void SetPortDiscovery(PortDiscovery discovery);
+
+// The further COMn names the user mapped to network ports that the list
+// shows, the lowest first: a drop-down list of hundreds is no way to choose.
+// pelidromectl reaches the rest by name, and ports lists them all.
+inline constexpr std::size_t kMappedPortsShown = 64;
 
 // Fills the list and has it refreshed whenever it opens.
 void InstallPortList(wxChoice& list);

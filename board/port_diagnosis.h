@@ -52,15 +52,24 @@ PortFailure PortFailureOf(int error);
 // are searched for only when the open said busy, and only for a moment.
 PortDiagnosis DiagnosePort(std::string_view name, int openError = 0);
 
-// What the ports listing shows for one name: a trial open, closed again at
-// once, that leaves the line's settings alone so as not to disturb whoever
-// else has the port; kind is what it said, and the diagnosis carries that
-// open's error (0 when it opened).
+// What the ports command shows for one name; kind is the verdict, and the
+// diagnosis carries its error (0 when nothing is in the way).
 struct PortFacts {
     PortFailure kind = PortFailure::Other;
     PortDiagnosis diagnosis;
+    bool tried = false;  // the verdict is a trial open's, not the system's lists'
 };
+
+// For a port the user names: a trial open, closed again at once, that leaves
+// the line's settings alone so as not to disturb whoever else has the port.
 PortFacts LookAtPort(std::string_view name);
+
+// For the listing: only what the system tells without opening the port (an
+// open raises DTR and RTS, and some devices reset on that), i.e. whether it
+// exists, is a serial port with hardware behind it, may be opened by this
+// user, and is locked by another program. What only an open shows (a holder
+// that takes no lock, say) stays unknown: kind is then None.
+PortFacts LookAtListedPort(std::string_view name);
 
 // "minicom (pid 4242), ModemManager (pid 871)": the first most holders,
 // then how many more there are.

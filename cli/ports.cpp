@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ std::string Status(const PortFacts& f) {
     const PortDiagnosis& d = f.diagnosis;
     const std::string why = d.reason.empty() ? std::string() : " (" + d.reason + ")";
     switch (f.kind) {
-        case PortFailure::None: return Tr("free: can be opened");
+        case PortFailure::None:
+            return f.tried ? Tr("free: can be opened") : Tr("free as far as the system tells (not opened to list it)");
         case PortFailure::Missing: return Tr("missing") + why;
         case PortFailure::NoAccess: return Tr("no access for this user") + why;
         case PortFailure::Busy: return Tr("busy: another program has it open") + why;
@@ -49,12 +51,29 @@ std::string RegistrationText(Registration r) {
 // A network port: the diagnosis connects (and sets the line) to find out.
 PortFacts LookAtNetPort(const std::string& name) {
     PortFacts f;
+    f.tried = true;
     f.diagnosis = DiagnosePort(name);
     f.kind = f.diagnosis.error == 0 ? PortFailure::None : PortFailure::Other;
     return f;
 }
 
-void Print(const std::string& name, const PortFacts& f, bool named) {
+// Listed, a network port is not connected to: the server would open its
+// serial device for us, with the same effect on the line as an open here.
+PortFacts ListedNetPort(const std::string& name, const std::string& target) {
+    PortFacts f;
+    f.kind = PortFailure::None;
+    f.diagnosis.name = name;
+    f.diagnosis.resolved = target;
+    return f;
+}
+
+// target: what name stands for (NetPortTarget's answer).
+PortFacts Look(const std::string& name, const std::string& target, bool named) {
+    if (IsNetworkPortUrl(target)) return named ? LookAtNetPort(name) : ListedNetPort(name, target);
+    return named ? LookAtPort(name) : LookAtListedPort(name);
+}
+
+void Print(const std::string& name, const std::string& target, const PortFacts& f, bool named) {
     const PortDiagnosis& d = f.diagnosis;
     std::string line = name;
     const std::string path = Path(d);
@@ -63,7 +82,9 @@ void Print(const std::string& name, const PortFacts& f, bool named) {
         line += "  [" + TrFormat("network port, named in {0}", {NetPortNamesFile()}) + "]";
     const std::string registration = RegistrationText(d.registration);
     if (!registration.empty()) line += "  [" + registration + "]";
-    std::printf("%s\n    %s\n", line.c_str(), Status(f).c_str());
+    const bool netUntried = !f.tried && IsNetworkPortUrl(target);
+    const std::string status = netUntried ? Tr("network port, not connected to list it") : Status(f);
+    std::printf("%s\n    %s\n", line.c_str(), status.c_str());
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
     if (f.kind == PortFailure::Busy && !d.holders.empty())
@@ -101,12 +122,27 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         return EXIT_DONE;
     }
     std::vector<std::string> names = only;
+    // One reading for the whole listing: thousands of names are no reason
+    // to read the file thousands of times.
+    std::string namesProblem;
+    std::map<std::string, std::string> mapped;
+    for (const NetPortMapping& m : ReadNetPortNames(&namesProblem)) mapped[m.name] = m.url;  // the last counts
+    const auto targetOf = [&](const std::string& name) {
+        const auto it = mapped.find(name);
+        return it == mapped.end() ? name : it->second;
+    };
+    if (!namesProblem.empty())
+        std::printf("%s\n", TrFormat("network port names not read: {0}", {namesProblem}).c_str());
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);
     }
-    for (const std::string& name : names)
-        Print(name, IsNetworkPortUrl(NetPortTarget(name)) ? LookAtNetPort(name) : LookAtPort(name), !only.empty());
+    // Only a port the user names is opened: an open raises DTR and RTS, which
+    // resets some devices, so the listing goes by what the system tells.
+    for (const std::string& name : names) {
+        const std::string target = targetOf(name);
+        Print(name, target, Look(name, target, !only.empty()), !only.empty());
+    }
     std::fflush(stdout);
     return EXIT_DONE;
 }

@@ -11,6 +11,7 @@
 
 #include "board/board_link.h"
 #include "board/port/net_socket.h"
+#include "board/wire/server_refusals.h"
 #include "board/wire/telnet.h"
 
 namespace {
@@ -20,6 +21,13 @@ using namespace telnet;
 bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 NetClock::time_point After(int ms) { return NetClock::now() + std::chrono::milliseconds(ms); }
+
+// A serial driver's input buffer: what a line holds that nobody has read.
+constexpr std::size_t kInputLimit = 4096;
+// Dropping what has arrived is quick unless it keeps coming; a stream that
+// does is no backlog, and the exchange after it fails on its own.
+constexpr int kDrainMs = 200;
+constexpr std::size_t kOwedLimit = 4096;
 
 // The resolver cannot be told to give up: it runs on a thread of its own,
 // which is left to finish alone when the deadline passes first.
@@ -74,7 +82,12 @@ std::optional<NetPortName> ParseNetPortName(std::string_view name) {
         port = name.substr(colon + 1);
         if (host.find(':') != std::string_view::npos) return std::nullopt;  // IPv6 wants brackets
     }
-    if (host.empty() || host.find_first_of("/ \t@[]") != std::string_view::npos) return std::nullopt;
+    // No spaces or control characters: the name goes into a file of lines
+    // and onto the screen.
+    const auto unprintable = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    if (host.empty() || host.find_first_of("/@[]") != std::string_view::npos ||
+        std::any_of(host.begin(), host.end(), unprintable))
+        return std::nullopt;
     if (!AllDigits(port) || port.size() > 5 || port[0] == '0' || std::stoul(std::string(port)) > 65535) return std::nullopt;
     n.host = std::string(host);
     n.service = std::string(port);
@@ -94,6 +107,10 @@ struct NetLine::Impl {
     Decoder decoder;
     Options options;
     Bytes input;  // data received and not yet read
+    std::string early;  // the start of the data dropped before the open's purge: a refusal's words
+    // Telnet commands the peer did not take whole by their deadline; they go
+    // first with the next send.
+    Bytes owed;
     std::vector<ComPortMessage> replies;
 
     bool Fail(NetFailure why) {
@@ -102,33 +119,52 @@ struct NetLine::Impl {
         return false;
     }
 
-    bool SendAll(const Bytes& bytes, NetClock::time_point deadline, std::size_t* sent = nullptr) {
+    // Sends what is owed, then bytes, until all went or the deadline passed
+    // (a line held back is no failure); *sent says how many of bytes went.
+    // A command cut short is owed: the Telnet stream stays whole.
+    bool Send(const Bytes& bytes, NetClock::time_point deadline, bool command, std::size_t* sent = nullptr) {
+        Bytes wire = std::exchange(owed, {});
+        const std::size_t first = wire.size();
+        wire.insert(wire.end(), bytes.begin(), bytes.end());
         std::size_t done = 0;
-        if (sent) *sent = 0;
-        while (done < bytes.size()) {
+        bool broken = false;
+        while (done < wire.size() && !broken) {
             std::size_t n = 0;
-            switch (SendSome(socket, bytes.data() + done, bytes.size() - done, &n)) {
-                case SocketIo::Done:
-                    done += n;
-                    if (sent) *sent = done;
-                    continue;
-                case SocketIo::WouldBlock: break;
-                case SocketIo::Closed:
-                case SocketIo::Failed: return Fail(NetFailure::Lost);
+            const SocketIo io = SendSome(socket, wire.data() + done, wire.size() - done, &n);
+            if (io == SocketIo::Done) {
+                done += n;
+                continue;
+            }
+            if (io != SocketIo::WouldBlock) {
+                broken = true;
+                break;
             }
             const int r = WaitSocket(socket, true, deadline);
-            if (r < 0) return Fail(NetFailure::Lost);
-            if (r == 0) return true;  // held back past the deadline
+            if (r < 0) broken = true;
+            if (r <= 0) break;
+        }
+        if (sent) *sent = done > first ? done - first : 0;
+        if (broken) return Fail(NetFailure::Lost);
+        if (done < first) {
+            owed.assign(wire.begin() + static_cast<long>(done), wire.begin() + static_cast<long>(first));
+            if (command) owed.insert(owed.end(), bytes.begin(), bytes.end());
+        } else if (command) {
+            owed.assign(wire.begin() + static_cast<long>(done), wire.end());
         }
         return true;
     }
 
+    // A peer that has not taken this much of our commands takes nothing:
+    // more of them would only pile up.
+    bool Owing() const { return owed.size() >= kOwedLimit; }
+
     // Takes what arrived: data (dropped while a purge is unconfirmed),
-    // negotiations answered, Com Port replies noted. Byte by byte, so that
-    // a purge confirmation keeps its place among the data.
-    bool Take(const std::uint8_t* bytes, std::size_t size) {
+    // negotiations answered by the deadline of the wait that took them,
+    // Com Port replies noted. Byte by byte, so that a purge confirmation
+    // keeps its place among the data.
+    bool Take(const std::uint8_t* bytes, std::size_t size, NetClock::time_point deadline) {
         if (!rfc2217) {
-            input.insert(input.end(), bytes, bytes + size);
+            Keep(bytes, size);
             return true;
         }
         Bytes data, answers;
@@ -137,7 +173,10 @@ struct NetLine::Impl {
             data.clear();
             events.clear();
             decoder.Feed(bytes + i, 1, data, events);
-            if (purgesAwaited == 0) input.insert(input.end(), data.begin(), data.end());
+            if (purgesAwaited == 0)
+                Keep(data.data(), data.size());
+            else if (early.size() < 256)
+                early.append(data.begin(), data.end());
             for (const Event& e : events) {
                 if (e.kind == Event::Kind::Negotiation) {
                     const Bytes a = options.Receive(e.verb, e.option);
@@ -150,20 +189,33 @@ struct NetLine::Impl {
                 }
             }
         }
-        return answers.empty() || SendAll(answers, After(PORT_TIMEOUT_MS));
+        return answers.empty() || Owing() || Send(answers, deadline, true);
     }
 
-    // Receives once, waiting until the deadline: 1 something, 0 deadline.
-    int ReceiveBy(NetClock::time_point deadline) {
+    // Data for Read, as much as a serial driver would hold: beyond that,
+    // nobody is reading and what comes is dropped, as a full driver does.
+    void Keep(const std::uint8_t* bytes, std::size_t size) {
+        const std::size_t room = kInputLimit - std::min(kInputLimit, input.size());
+        if (size > room) unsettled = true;
+        input.insert(input.end(), bytes, bytes + std::min(size, room));
+    }
+
+    // Receives once: 1 something came, 0 the deadline passed (or, without
+    // waiting, nothing is there), -1 failed. The deadline is looked at on
+    // every pass, before anything is taken: a peer that keeps sending cannot
+    // hold a wait past it.
+    int ReceiveBy(NetClock::time_point deadline, bool wait = true) {
         std::uint8_t buf[1024];
         for (;;) {
+            if (NetClock::now() >= deadline) return 0;
             std::size_t n = 0;
             switch (ReceiveSome(socket, buf, sizeof buf, &n)) {
-                case SocketIo::Done: return Take(buf, n) ? 1 : -1;
+                case SocketIo::Done: return Take(buf, n, deadline) ? 1 : -1;
                 case SocketIo::WouldBlock: break;
                 case SocketIo::Closed:
                 case SocketIo::Failed: Fail(NetFailure::Lost); return -1;
             }
+            if (!wait) return 0;
             const int r = WaitSocket(socket, false, deadline);
             if (r < 0) {
                 Fail(NetFailure::Lost);
@@ -184,6 +236,13 @@ std::intptr_t NetLine::Descriptor() const { return impl_->socket; }
 
 namespace {
 thread_local NetFailure lastOpenFailure = NetFailure::None;
+
+// A connection closed during the open: pelidrome-board says why first.
+NetFailure RefusalIn(std::string_view said) {
+    if (said.find(refusal::kBusy) != std::string_view::npos) return NetFailure::Busy;
+    if (said.find(refusal::kUnplugged) != std::string_view::npos) return NetFailure::BoardUnplugged;
+    return NetFailure::Lost;
+}
 }
 
 NetFailure LastNetFailure() { return lastOpenFailure; }
@@ -203,6 +262,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     Impl& d = *line->impl_;
     d.rfc2217 = name.rfc2217;
     auto fail = [&](NetFailure f) -> std::unique_ptr<NetLine> {
+        if (f == NetFailure::Lost) f = RefusalIn(d.early);
         *why = lastOpenFailure = f;
         line.reset();
         SetNetLastError(f);  // after the close, which may change it
@@ -245,7 +305,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     const Bytes purge = ComPortCommand(PURGE_DATA, PURGE_RECEIVE);
     hello.insert(hello.end(), purge.begin(), purge.end());
     const auto replyBy = After(PORT_TIMEOUT_MS);
-    if (!d.SendAll(hello, replyBy)) return fail(NetFailure::Lost);
+    if (!d.Send(hello, replyBy, true)) return fail(NetFailure::Lost);
 
     bool confirmed[std::size(wanted)] = {};
     auto allConfirmed = [&] {
@@ -289,18 +349,26 @@ bool NetLine::Write(const std::uint8_t* data, std::size_t size, std::size_t* wri
     if (d.socket == kNoSocket) return d.Fail(NetFailure::Lost);
     if (!d.rfc2217) {
         std::size_t sent = 0;
-        const bool ok = d.SendAll(Bytes(data, data + size), After(PORT_TIMEOUT_MS), &sent);
+        const bool ok = d.Send(Bytes(data, data + size), After(PORT_TIMEOUT_MS), false, &sent);
         *written = sent;
         return ok;
     }
     Bytes wire;
     AppendEscaped(wire, data, size);
     std::size_t sent = 0;
-    const bool ok = d.SendAll(wire, After(PORT_TIMEOUT_MS), &sent);
-    // The data bytes whose every wire byte went.
+    const bool ok = d.Send(wire, After(PORT_TIMEOUT_MS), false, &sent);
+    // The data bytes whose every wire byte went; a doubled 0xFF cut in half
+    // has its second half owed, or the peer would read a command.
     for (std::size_t i = 0, at = 0; i < size; ++i) {
-        at += data[i] == IAC ? 2 : 1;
-        if (at > sent) break;
+        const std::size_t width = data[i] == IAC ? 2 : 1;
+        if (at + width > sent) {
+            if (ok && width == 2 && at + 1 == sent) {
+                d.owed.push_back(IAC);
+                *written = i + 1;
+            }
+            break;
+        }
+        at += width;
         *written = i + 1;
     }
     return ok;
@@ -330,12 +398,16 @@ void NetLine::DiscardInput() {
     Impl& d = *impl_;
     if (d.socket == kNoSocket) return;
     // What is here already, without waiting.
-    while (d.ReceiveBy(NetClock::now()) > 0) {
+    const auto drainBy = After(kDrainMs);
+    while (d.ReceiveBy(drainBy, false) > 0) {
     }
     if (!d.input.empty()) d.unsettled = true;
     d.input.clear();
-    if (!d.rfc2217 || !d.purgeConfirmed || !std::exchange(d.unsettled, false)) return;
-    // Not waited for: the next read drops everything until it comes.
+    // A peer that has taken none of our last commands gets no more of them.
+    if (!d.rfc2217 || !d.purgeConfirmed || !d.unsettled || d.Owing()) return;
+    d.unsettled = false;
+    // Not waited for: the next read drops everything until it comes. What
+    // the peer does not take now goes before the next byte.
     ++d.purgesAwaited;
-    if (!d.SendAll(ComPortCommand(PURGE_DATA, PURGE_BOTH), After(PORT_TIMEOUT_MS))) d.purgesAwaited = 0;
+    if (!d.Send(ComPortCommand(PURGE_DATA, PURGE_BOTH), drainBy, true)) d.purgesAwaited = 0;
 }

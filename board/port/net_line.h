@@ -33,6 +33,8 @@ enum class NetFailure {
     SettingsRefused,  // the server answered the line settings with others
     NotConfirmed,     // the server did not confirm the line settings in time
     Lost,             // the connection was closed or broken
+    Busy,             // the server said another client has the board
+    BoardUnplugged,   // the server said its board's line is unplugged
 };
 
 // Why the calling thread's last NetLine::Open failed.
@@ -44,8 +46,12 @@ struct DiscoveredPort;
 void AddMappedNetPorts(std::vector<DiscoveredPort>& found);
 
 struct PortDiagnosis;
-// What DiagnosePort says of a network port.
-PortDiagnosis DiagnoseNetPort(std::string_view name, const NetPortName& net, int openError);
+// What DiagnosePort says of a network port; target is what name was found
+// to stand for (the URL itself, or the one a COMn is mapped to).
+PortDiagnosis DiagnoseNetPort(std::string_view name, const std::string& target, const NetPortName& net, int openError);
+// Adds to a COMn's diagnosis that the names file was not read (problem,
+// from NetPortTarget): the name may have been meant for a network port.
+void NoteUnreadPortNames(PortDiagnosis& d, const std::string& problem);
 
 class NetLine {
 public:

@@ -20,11 +20,16 @@ NetLine* LineOf(HANDLE port) {
     return it == lines.end() ? nullptr : it->second.get();
 }
 
-bool Claims(std::string_view name) { return ParseNetPortName(NetPortTarget(name)).has_value(); }
+bool Claims(std::string_view name, std::string* target) {
+    *target = NetPortTarget(name);
+    return ParseNetPortName(*target).has_value();
+}
 
-HANDLE Open(std::string_view name, std::uint32_t baudRate) {
+// target: the URL Claims found.
+HANDLE Open(std::string_view target, std::uint32_t baudRate) {
+    const auto name = ParseNetPortName(target);
     NetFailure why = NetFailure::None;
-    auto line = NetLine::Open(*ParseNetPortName(NetPortTarget(name)), baudRate, &why);
+    auto line = name ? NetLine::Open(*name, baudRate, &why) : nullptr;
     if (!line) return INVALID_HANDLE_VALUE;
     const HANDLE port = NetHandleFor(line->Descriptor());
     if (port == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;

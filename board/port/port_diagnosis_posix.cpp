@@ -184,7 +184,9 @@ void Append(std::string& text, const std::string& more, const char* separator) {
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
-    if (const auto net = ParseNetPortName(NetPortTarget(name))) return DiagnoseNetPort(name, *net, openError);
+    std::string namesProblem;
+    const std::string target = NetPortTarget(name, &namesProblem);
+    if (const auto net = ParseNetPortName(target)) return DiagnoseNetPort(name, target, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     const PortRoute route = RoutePort(name);
@@ -243,6 +245,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     d.fix = fix.line;
     d.advice = fix.advice;
     if (d.advice.empty() && d.error != 0) d.advice = TrFormat("{0}: {1}.", {d.resolved, d.reason});
+    NoteUnreadPortNames(d, namesProblem);
     return d;
 }
 

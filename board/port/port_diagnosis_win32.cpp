@@ -28,7 +28,9 @@ std::string SystemMessage(DWORD error) {
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
-    if (const auto net = ParseNetPortName(NetPortTarget(name))) return DiagnoseNetPort(name, *net, openError);
+    std::string namesProblem;
+    const std::string mapped = NetPortTarget(name, &namesProblem);
+    if (const auto net = ParseNetPortName(mapped)) return DiagnoseNetPort(name, mapped, *net, openError);
     PortDiagnosis d;
     d.name = std::string(name);
     d.resolved = Win32PortPath(name);
@@ -60,6 +62,7 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
         default: break;
     }
     if (d.advice.empty() && d.error != 0) d.advice = TrFormat("{0}: {1}.", {d.name, d.reason});
+    NoteUnreadPortNames(d, namesProblem);
     return d;
 }
 

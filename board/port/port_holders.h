@@ -19,3 +19,7 @@ constexpr std::chrono::milliseconds kHolderSearchBudget{100};
 
 // device is the node's path with links resolved (what /proc/<pid>/fd links name).
 ProcessScan ScanProcesses(const std::string& device, std::chrono::milliseconds budget = kHolderSearchBudget);
+
+// True when a process holds a flock() on the node (as the program's own open
+// takes one): what /proc/locks tells without opening the device.
+bool DeviceLocked(const std::string& device);

@@ -103,3 +103,8 @@ ProcessScan ScanProcesses(const std::string& device, std::chrono::milliseconds b
     closedir(proc);
     return scan;
 }
+
+bool DeviceLocked(const std::string& device) {
+    struct stat node {};
+    return stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode) && !FlockHolders(node).empty();
+}

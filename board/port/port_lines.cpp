@@ -55,10 +55,11 @@ bool Kept(HANDLE port, bool ok) {
 
 }  // namespace
 
-const LineKind& ChooseLineKind(std::string_view portName) {
+LineChoice ChooseLineKind(std::string_view portName) {
+    std::string target;
     for (const LineKind* kind : OtherKinds())
-        if (kind->claims(portName)) return *kind;
-    return SerialLine();
+        if (kind->claims(portName, &target)) return {kind, std::move(target)};
+    return {&SerialLine(), std::string(portName)};
 }
 
 const LineKind& LineKindOf(HANDLE port) {
@@ -69,8 +70,9 @@ const LineKind& LineKindOf(HANDLE port) {
 }
 
 HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate) {
-    const LineKind& kind = ChooseLineKind(portName);
-    const HANDLE port = kind.open(portName, baudRate);
+    const LineChoice choice = ChooseLineKind(portName);
+    const LineKind& kind = *choice.kind;
+    const HANDLE port = kind.open(choice.target, baudRate);
     if (port == INVALID_HANDLE_VALUE) return port;
     Forget(port);  // a handle closed behind this layer's back left its entries
     if (&kind != &SerialLine()) Remember(port, kind);

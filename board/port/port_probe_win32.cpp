@@ -16,6 +16,7 @@ PortFailure PortFailureOf(int error) {
 
 PortFacts LookAtPort(std::string_view name) {
     PortFacts f;
+    f.tried = true;
     // Opening and reading the settings change nothing on the line; the
     // handle goes at once.
     const HANDLE h = OpenPortDevice(name);
@@ -29,5 +30,14 @@ PortFacts LookAtPort(std::string_view name) {
     f.diagnosis = DiagnosePort(name, static_cast<int>(error));
     f.kind = PortFailureOf(static_cast<int>(error));
     if (f.kind == PortFailure::None) f.diagnosis.exists = true;
+    return f;
+}
+
+PortFacts LookAtListedPort(std::string_view name) {
+    // The device map and the system's list of serial ports say whether it
+    // exists; whether another program has it, Windows tells only an open.
+    PortFacts f;
+    f.diagnosis = DiagnosePort(name);
+    f.kind = PortFailureOf(f.diagnosis.error);
     return f;
 }

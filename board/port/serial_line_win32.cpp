@@ -83,7 +83,7 @@ static bool SerialRead(HANDLE port, std::uint8_t* data, std::size_t size, std::s
 static void SerialDiscardInput(HANDLE port) { PurgeComm(port, PURGE_RXCLEAR); }
 
 const LineKind& SerialLine() {
-    static const LineKind serial{[](std::string_view) { return true; }, SerialOpen, SerialClose, SerialWrite,
+    static const LineKind serial{[](std::string_view, std::string*) { return true; }, SerialOpen, SerialClose, SerialWrite,
                                  SerialRead, SerialDiscardInput};
     return serial;
 }

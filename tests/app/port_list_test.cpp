@@ -248,6 +248,56 @@ TEST(PortList, MappedNamesTellTheirUrl) {
     EXPECT_TRUE(catcher.messages.empty());
 }
 
+// Thousands of mapped names: the list shows the lowest few, in order, and a
+// long host name is shortened in the tooltip (the file and ports keep it).
+TEST(PortList, ManyMappedNamesShowTheLowestAndLongHostsShortened) {
+    const testsupport::TempConfigDir config;
+    ASSERT_TRUE(config.Made());
+    const std::string file = NetPortNamesFile();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string longHost = "a-very-long-host-name-" + std::string(60, 'x') + ".lab.example.org";
+    {
+        std::ofstream out(file);
+        for (int n = 5009; n >= 12; --n) out << "COM" << n << " rfc2217://h" << n << ":7000\n";
+        out << "COM11 rfc2217://" << longHost << ":7000\n";
+        out << "COM3 socket://" << longHost << ":7001\n";
+    }
+    const std::string shown = longHost.substr(0, 19) + "\u2026" + longHost.substr(longHost.size() - 19);
+
+    DialogCatcher catcher;
+    const auto start = std::chrono::steady_clock::now();
+    AppRig rig;
+    std::printf("measured: dialog with 5,000 mapped names built in %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    RunModal(*rig.dialog, [&] {
+        auto* list = rig.Get<wxChoice>(IDC_PORT);
+        std::vector<std::string> mapped;
+        for (unsigned i = 9; i < list->GetCount(); ++i) {
+            const std::string entry = list->GetString(i).utf8_string();
+            if (entry.rfind("COM", 0) == 0) mapped.push_back(entry);
+        }
+        ASSERT_EQ(mapped.size(), kMappedPortsShown);
+        for (std::size_t i = 0; i < mapped.size(); ++i) EXPECT_EQ(mapped[i], "COM" + std::to_string(10 + i + 1));
+        const struct {
+            const char* entry;
+            std::string tip;
+        } cases[] = {
+            {"COM11", "COM11\nrfc2217://" + shown + ":7000"},
+            {"COM3", "COM3\nsocket://" + shown + ":7001"},
+            {"COM12", "COM12\nrfc2217://h12:7000"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.entry);
+            const int index = IndexOf(list, c.entry);
+            ASSERT_NE(index, wxNOT_FOUND);
+            Choose(list, static_cast<unsigned>(index));
+            ASSERT_NE(list->GetToolTip(), nullptr);
+            EXPECT_EQ(list->GetToolTip()->GetTip().utf8_string(), c.tip);
+        }
+    });
+    EXPECT_TRUE(catcher.messages.empty());
+}
+
 TEST(PortList, FailedConnectKeepsTheBoxAndExplainsOnStderr) {
     DialogCatcher catcher;
     AppRig rig;

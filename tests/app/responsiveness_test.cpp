@@ -20,10 +20,13 @@
 
 #include "app/main_dialog.h"
 #include "board/board_port.h"
+#include "board/network_ports.h"
 #include "res/resource_ids.h"
 #include "sim/virtual_board.h"
 #include "tests/app/x11_screen.h"
 #include "tests/support/file_text.h"
+#include "tests/support/hostile_server.h"
+#include "tests/support/temp_config_dir.h"
 #include "tests/support/test_locale.h"
 
 using namespace std::chrono_literals;
@@ -591,3 +594,91 @@ TEST_F(OpenFailureBox, ShowsTheCauseBelowTheDesignedText) {
     ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
     EXPECT_EQ(program_->ExitCode(), 0);
 }
+
+// A host name of a hundred and more characters in the box after a failed
+// open: shortened, so the box stays about as wide as the dialog.
+// PELIDROME_SCREENSHOTS=dir keeps a picture of it.
+TEST_F(OpenFailureBox, ALongHostNameIsShortenedInTheBox) {
+    const testsupport::TempConfigDir config;
+    ASSERT_TRUE(config.Made());
+    const std::string host = "board-in-the-lab-" + std::string(40, 'x') + "." + std::string(40, 'y') + ".invalid";
+    std::string error;
+    ASSERT_TRUE(MapNetPort("COM1", "rfc2217://" + host + ":7000", &error)) << error;
+    StartProgram();
+    const ScreenImage beneath = screen_.Grab(window_);
+    ClickOn(layout_.connect);
+    unsigned long box = 0;
+    ASSERT_TRUE(TimeUntil(
+        [&] {
+            box = MessageBoxWindow();
+            return BoxDrawn(box, beneath);
+        },
+        10s))
+        << "no box";
+    std::this_thread::sleep_for(300ms);
+    const ScreenRect r = screen_.Geometry(box);
+    if (const char* dir = std::getenv("PELIDROME_SCREENSHOTS")) {
+        std::string name = RequestedTestLocale().empty() ? "default" : RequestedTestLocale();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        const std::string command =
+            "import -window " + std::to_string(box) + " '" + dir + "/long-host-box-" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    EXPECT_LE(r.width, window_.width * 3 / 2) << "the box is as wide as the host name";
+    // The diagnostic output names the host whole.
+    EXPECT_NE(program_->Log().find(host), std::string::npos)
+        << program_->Log();
+
+    screen_.Click(r.x + 10, r.y + 10);
+    screen_.Key("Return");
+    ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
+    ClickOn(layout_.exit);
+    ASSERT_TRUE(TimeUntil([&] { return program_->Ended(); }, 10s));
+}
+
+class FloodingServer : public ResponsivenessTest, public testing::WithParamInterface<Hostility> {};
+
+// COM1 mapped to a server whose stream never lets an exchange finish:
+// Connect ends in its box within one exchange, as with a silent board, and
+// Exit answers within one more.
+TEST_P(FloodingServer, ConnectEndsInItsBoxAndExitAnswers) {
+    const testsupport::TempConfigDir config;
+    ASSERT_TRUE(config.Made());
+    HostileServer server(GetParam());
+    ASSERT_TRUE(server.Listening());
+    std::string error;
+    ASSERT_TRUE(MapNetPort("COM1", server.Url(), &error)) << error;
+    StartProgram();
+
+    const ScreenImage beneath = screen_.Grab(window_);
+    const Clock::time_point click = Clock::now();
+    ClickOn(layout_.connect);
+    unsigned long box = 0;
+    const auto drawn = TimeUntil(
+        [&] {
+            box = MessageBoxWindow();
+            return BoxDrawn(box, beneath);
+        },
+        15s, click);
+    ASSERT_TRUE(drawn) << "no box after Connect";
+    Report(std::string(NameOf(GetParam())) + ": box drawn after Connect", *drawn);
+    EXPECT_LE(*drawn, kWithinOneExchange);
+
+    const ScreenRect r = screen_.Geometry(box);
+    screen_.Click(r.x + 10, r.y + 10);
+    screen_.Key("Return");
+    ASSERT_TRUE(TimeUntil([&] { return !screen_.Visible(box); }, 10s)) << "the box did not close";
+
+    const Clock::time_point exit = Clock::now();
+    ClickOn(layout_.exit);
+    const auto ended = TimeUntil([&] { return program_->Ended(); }, 15s, exit);
+    ASSERT_TRUE(ended) << "Exit did not end the program";
+    Report(std::string(NameOf(GetParam())) + ": Exit", *ended);
+    EXPECT_LE(*ended, kWithinOneExchange);
+    EXPECT_EQ(program_->ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FloodingServer,
+                         testing::Values(Hostility::DataBeforeConfirming, Hostility::DataAfterConfirming,
+                                         Hostility::EndlessSubnegotiation, Hostility::EndlessNop),
+                         [](const auto& param) { return std::string(NameOf(param.param)); });

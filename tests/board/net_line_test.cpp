@@ -15,6 +15,7 @@
 #include "board/wire/telnet.h"
 #include "sim/virtual_board.h"
 #include "tests/support/board_bytes.h"
+#include "tests/support/hostile_server.h"
 #include "tests/support/served_board.h"
 #include "tests/support/time_helpers.h"
 
@@ -48,6 +49,12 @@ TEST(NetPortName, ParsesBothSchemesAndRefusesTheRest) {
         {"rfc2217://host:07000", false, true, "", ""},
         {"rfc2217://host:70a", false, true, "", ""},
         {"rfc2217://user@host:7000", false, true, "", ""},
+        {"rfc2217://a\nCOM1:7000", false, true, "", ""},  // a second line in the names file
+        {"rfc2217://lab pi:7000", false, true, "", ""},
+        {"socket://lab\tpi:7000", false, true, "", ""},
+        {"rfc2217://lab\x1b[2J:7000", false, true, "", ""},
+        {"rfc2217://lab\x7fpi:7000", false, true, "", ""},
+        {"rfc2217://[::1\r]:7000", false, true, "", ""},
         {"telnet://host:7000", false, true, "", ""},
         {"COM1", false, true, "", ""},
         {"/dev/ttyUSB0", false, true, "", ""},
@@ -170,7 +177,8 @@ TEST_P(NetLineTest, ASecondClientIsTurnedAway) {
     auto second = NetLine::Open(*ParseNetPortName(served_.name), 38400, &why);
     if (Rfc2217()) {
         EXPECT_EQ(second, nullptr);
-        EXPECT_EQ(why, NetFailure::Lost);
+        // Our own server says why; ser2net just closes.
+        EXPECT_EQ(why, GetParam() == Server::Listen ? NetFailure::Busy : NetFailure::Lost);
         EXPECT_LT(Clock::now() - start, 1s);
     } else if (second) {
         // Raw: the connection is made and closed; the first reading fails.
@@ -312,5 +320,46 @@ TEST(NetLineOpen, AnUnknownHostIsNotResolvedWithinTheTimeout) {
     EXPECT_EQ(why, NetFailure::NotResolved);
     EXPECT_LT(Clock::now() - start, 2500ms);
 }
+
+// A server whose stream never lets an exchange finish: every wait still
+// ends at its deadline, as a silent server's does.
+class NetLineUnderFlood : public ::testing::TestWithParam<Hostility> {};
+
+TEST_P(NetLineUnderFlood, EveryWaitEndsAtItsDeadline) {
+    HostileServer server(GetParam());
+    ASSERT_TRUE(server.Listening());
+    NetFailure why = NetFailure::None;
+    auto start = Clock::now();
+    auto line = NetLine::Open({true, server.Host(), server.Port()}, 38400, &why);
+    const auto opening = Clock::now() - start;
+    EXPECT_LT(opening, 3s);
+    if (GetParam() == Hostility::DataBeforeConfirming) {
+        EXPECT_EQ(line, nullptr);
+        EXPECT_EQ(why, NetFailure::NotConfirmed);
+        EXPECT_GE(opening, 1900ms);
+        return;
+    }
+    ASSERT_NE(line, nullptr) << "failure " << static_cast<int>(why);
+    for (int round = 0; round < 2; ++round) {
+        start = Clock::now();
+        line->DiscardInput();
+        EXPECT_LT(Clock::now() - start, 1s) << "discard, round " << round;
+        const std::uint8_t out = CMD_READ_ADC;
+        std::size_t n = 0;
+        ASSERT_TRUE(line->Write(&out, 1, &n));
+        std::uint8_t in[2] = {};
+        start = Clock::now();
+        ASSERT_TRUE(line->Read(in, sizeof in, &n));
+        EXPECT_LT(Clock::now() - start, 3s) << "read, round " << round;
+        // Whatever came (the flood's own bytes at most), it is no reply.
+        EXPECT_FALSE(n > 0 && in[0] == ACK_ACCEPTED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NetLineUnderFlood,
+                         ::testing::Values(Hostility::DataBeforeConfirming, Hostility::DataAfterConfirming,
+                                           Hostility::EndlessSubnegotiation, Hostility::EndlessNop,
+                                           Hostility::UnreadNegotiations),
+                         [](const auto& param) { return std::string(NameOf(param.param)); });
 
 }  // namespace

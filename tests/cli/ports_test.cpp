@@ -1,18 +1,62 @@
 // ports: what a name reaches and why it cannot be opened, with the fix.
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "board/board_port.h"
+#include "sim/open_watch.h"
 #include "tests/cli/board_fixture.h"
 #include "tests/support/board_bytes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 
 namespace clitest {
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The lines a port's entry in the output takes: its first line, which
+// starts with name and two spaces, up to the next port's.
+std::string Block(const std::string& out, const std::string& name) {
+    const std::size_t at = ("\n" + out).find("\n" + name + "  ");
+    if (at == std::string::npos) return {};
+    std::size_t end = at;
+    while ((end = out.find('\n', end)) != std::string::npos && end + 1 < out.size() && out[end + 1] == ' ') ++end;
+    return out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+std::string FindOnPath(const std::string& program) {
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':');) {
+        const std::string candidate = dir + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// Every file the traced process opened that is, or leads to, a device node
+// (directories aside: reading /dev/serial/by-id is how ports are found).
+std::vector<std::string> DevicesOpened(const std::string& straceLog) {
+    static const std::regex call(R"re((?:openat\(AT_FDCWD, |open\()"([^"]*)", ([A-Z0-9_|]+))re");
+    std::vector<std::string> devices;
+    std::ifstream in(straceLog);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call) || Has(m[2], "O_DIRECTORY")) continue;
+        std::error_code ec;
+        const std::string path = m[1], real = std::filesystem::canonical(path, ec).string();
+        if (path.rfind("/dev/", 0) == 0 || real.rfind("/dev/", 0) == 0) devices.push_back(path);
+    }
+    return devices;
+}
 
 class Ports : public BoardFixture {
 protected:
@@ -121,6 +165,99 @@ TEST_F(Ports, RegistrationIsLiveOrStale) {
     }
     // The stale entry is not followed: nothing reached the board through COM5.
     EXPECT_FALSE(Has(o.out, "COM5  " + runtime_.PortDir())) << o.out;
+}
+
+// The listing goes by what the system tells; only a port the user names is
+// opened. The watch sees every open of the board's pty, by any process.
+TEST_F(Ports, ListingTellsWhatItCanWithoutOpening) {
+    std::string error;
+    ASSERT_TRUE(Board().Register(2, &error)) << error;
+    const auto other = sim::VirtualBoard::Create();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Register(3, &error)) << error;
+    const BoardPort held(other->SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
+    sim::OpenWatch watch;
+    ASSERT_TRUE(watch.Watch(Board().SlavePath()));
+
+    const Outcome list = RunCli({"ports"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(Block(list.out, "COM2"), "COM2  " + runtime_.PortDir() + "/COM2 -> " + Board().SlavePath() +
+                                           "  [virtual board: live]\n"
+                                           "    free as far as the system tells (not opened to list it)\n")
+        << list.out;
+    // Its lock tells, and names the holder.
+    EXPECT_TRUE(Has(Block(list.out, "COM3"), "\n    busy: another program has it open\n    held by: cli_tests (pid " +
+                                                 std::to_string(getpid()) + ")\n"))
+        << list.out;
+    EXPECT_TRUE(watch.Read().empty()) << "the listing opened COM2";
+
+    const Outcome named = RunCli({"ports", "COM2", "COM3"});
+    EXPECT_TRUE(Has(Block(named.out, "COM2"), "\n    free: can be opened\n")) << named.out;
+    EXPECT_TRUE(Has(Block(named.out, "COM3"), "\n    busy: another program has it open (Device or resource busy)\n"))
+        << named.out;
+    EXPECT_FALSE(watch.Read().empty()) << "a named port has its trial open";
+}
+
+TEST_F(Ports, ListingTellsAUserWithoutAccess) {
+    std::string error;
+    ASSERT_TRUE(Board().Register(4, &error)) << error;
+    MakeDialoutOnly();
+    // nobody's own port directory, so that COM4 leads to the board for them.
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string dir = runtime_.PortDir();
+    for (const std::string& path : {runtime_.Path(), dir, dir + "/COM4", dir + "/COM4.lock"})
+        ASSERT_EQ(lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+    const Outcome o = RunCliAsNobody({"ports"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string com4 = Block(o.out, "COM4");
+    EXPECT_TRUE(Has(com4, "  [virtual board: live]\n    no access for this user (Permission denied)\n")) << o.out;
+    EXPECT_TRUE(Has(com4, "fix: " + Board().SlavePath() + " is open to group dialout: sudo usermod -aG dialout nobody"))
+        << o.out;
+    // Named, the trial open says the same.
+    const Outcome named = RunCliAsNobody({"ports", "COM4"});
+    EXPECT_EQ(Block(named.out, "COM4"), com4) << named.out;
+}
+
+// What the system's trace of the calls says, when strace may trace here:
+// no device node is opened, the system's ttyS ports included.
+TEST_F(Ports, ListingOpensNoDeviceUnderStrace) {
+    const std::string strace = FindOnPath("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    if (std::system((strace + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "strace may not trace here";
+    std::string error;
+    ASSERT_TRUE(Board().Register(2, &error)) << error;
+    const auto other = sim::VirtualBoard::Create();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Register(12, &error)) << error;  // found in the port directory, not named by the list
+    const BoardPort held(other->SlavePath(), 38400);
+    ASSERT_TRUE(held.IsOpen());
+
+    const auto traced = [&](const std::vector<std::string>& args, const std::string& log) {
+        std::vector<std::string> all{"-f", "-qq", "-e", "trace=openat,open", "-o", log, PELIDROMECTL_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        ChildOptions options;
+        // LeakSanitizer cannot run under ptrace; the rest of ASan can.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.set = {{"LC_ALL", "C"}, {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+        ChildProcess p(strace, all, options);
+        p.CloseInput();
+        const int status = p.Wait(std::chrono::seconds(20));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << p.Stderr();
+        return p.Stdout();
+    };
+    const std::string listLog = runtime_.Path() + "/list.strace";
+    const std::string out = traced({"ports"}, listLog);
+    EXPECT_TRUE(Has(out, "COM12  ") && Has(out, "busy: another program has it open")) << out;
+    EXPECT_TRUE(Has(ReadFile(listLog), "\"/proc/locks\"")) << "the trace missed the listing's look";
+    EXPECT_EQ(DevicesOpened(listLog), std::vector<std::string>{});
+
+    // The same trace catches a trial open.
+    const std::string namedLog = runtime_.Path() + "/named.strace";
+    traced({"ports", "COM2"}, namedLog);
+    EXPECT_EQ(DevicesOpened(namedLog), std::vector<std::string>{runtime_.PortDir() + "/COM2"});
 }
 
 TEST_F(Ports, RelativeNameIsAUsageError) {

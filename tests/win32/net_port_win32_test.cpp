@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "board/board_link.h"
 #include "board/board_port.h"
+#include "board/port/net_port_file.h"
 #include "board/port/port_io.h"
 #include "board_peer.h"
 #include "tests/support/hex_text.h"
@@ -94,6 +98,56 @@ TEST(Win32NetOpen, NothingListeningIsRefusedAtOnce) {
     EXPECT_EQ(OpenBoardPort("rfc2217://127.0.0.1:1", 38400), INVALID_HANDLE_VALUE);
     EXPECT_EQ(PortLastError(), WSAECONNREFUSED);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+// Writers at once each keep the others' lines (LockFileEx beside the file),
+// and a reader meanwhile sees the old file or the new, never half of one
+// (a new file renamed over it with MoveFileExW).
+TEST(Win32PortNamesFile, ChangesAtOnceKeepEveryLineAndReadersSeeWholeFiles) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pelidrome-names-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "ports.txt").string();
+    constexpr int kWriters = 12;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0}, refused{0};
+    std::thread reader([&] {
+        while (!done) {
+            std::string problem;
+            const auto text = ReadPortNamesText(file, &problem);
+            if (!problem.empty()) ++refused;
+            if (!text || text->empty()) continue;
+            ++reads;
+            if (text->back() != '\n') ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                std::string error;
+                const std::string line = "COM" + std::to_string(10 + i * 5 + round) + " rfc2217://h:1\n";
+                const bool ok = ChangePortNamesFile(
+                    file, [&](const std::string& text, std::string*) { return std::optional<std::string>(text + line); },
+                    &error);
+                if (!ok) ++failed;
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads;
+    EXPECT_EQ(refused, 0) << "of " << reads;
+    std::string problem;
+    const auto text = ReadPortNamesText(file, &problem);
+    ASSERT_TRUE(text) << problem;
+    for (int n = 10; n < 10 + kWriters * 5; ++n)
+        EXPECT_NE(text->find("COM" + std::to_string(n) + " rfc2217://h:1\n"), std::string::npos) << n;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

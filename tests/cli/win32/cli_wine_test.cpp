@@ -255,6 +255,23 @@ TEST_F(WineCli, PortsAndOpenFailures) {
     EXPECT_EQ(Received(), "");
 }
 
+// The list goes by the system's lists and opens no port; a named one is
+// opened. The peer counts every open of the board's pty.
+TEST_F(WineCli, ListingOpensNoPort) {
+    const Outcome list = RunTool({"ports"});
+    EXPECT_EQ(list.code, 0u) << list.err;
+    const std::size_t com1 = list.out.find("COM1"), com2 = list.out.find("\nCOM2");
+    ASSERT_LT(com1, com2) << list.out;
+    EXPECT_TRUE(Has(list.out.substr(com1, com2 - com1), "\n    free as far as the system tells (not opened to list it)"))
+        << list.out;
+    EXPECT_EQ(Ask("opens"), "0") << "the listing opened COM1";
+
+    const Outcome named = RunTool({"ports", "COM1"});
+    EXPECT_TRUE(Has(named.out, "\n    free: can be opened\n")) << named.out;
+    EXPECT_NE(Ask("opens"), "0") << "a named port has its trial open";
+    EXPECT_EQ(Received(), "");
+}
+
 TEST_F(WineCli, UsageErrorsAndHelp) {
     const Outcome bad = RunTool({"outputs", "PO8"});
     EXPECT_EQ(bad.code, 1u);

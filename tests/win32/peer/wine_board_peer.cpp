@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/fault_spec.h"
+#include "sim/open_watch.h"
 #include "tests/support/hex_text.h"
 #include "sim/virtual_board.h"
 #include "tests/support/board_bytes.h"
@@ -75,6 +76,13 @@ public:
             board_->SetTemperature(celsius);
             return "ok";
         }
+        // How often anyone opened the board's pty since the board began. The
+        // kernel queues an open as it happens, so one made by a process that
+        // has ended is counted.
+        if (word == "opens") {
+            for (const sim::OpenWatch::Event e : watch_.Read()) opens_ += e == sim::OpenWatch::Event::Opened;
+            return "ok " + std::to_string(opens_);
+        }
         if (word == "outputs") {
             const std::uint8_t outputs = board_->State().outputs;
             return "ok " + hex_text::ToHex(std::vector<std::uint8_t>{outputs});
@@ -111,7 +119,7 @@ public:
         if (word == "plugin") {
             std::string error;
             if (!board_->PlugIn(&error)) return "error " + error;
-            return Link(board_->SlavePath());
+            return Watched(Link(board_->SlavePath()));
         }
         if (word == "latency") {
             board_->SetReplyLatency(std::chrono::milliseconds(std::atoi(arg.c_str())));
@@ -149,7 +157,15 @@ private:
         board_.reset();  // its pty goes, so settings cannot carry over
         board_ = sim::VirtualBoard::Create();
         if (!board_) return std::string("error pty: ") + std::strerror(errno);
-        return Link(board_->SlavePath());
+        return Watched(Link(board_->SlavePath()));
+    }
+
+    // Counts the program's opens of the board's pty from now on.
+    std::string Watched(const std::string& linked) {
+        if (linked.rfind("ok", 0) != 0) return linked;
+        opens_ = 0;
+        if (!watch_.Watch(board_->SlavePath())) return std::string("error watch: ") + std::strerror(errno);
+        return linked;
     }
 
     // Points COM1's symlink at target.
@@ -166,6 +182,8 @@ private:
     std::string link_;
     std::unique_ptr<sim::VirtualBoard> board_;
     ServedBoard served_;
+    sim::OpenWatch watch_;
+    int opens_ = 0;
 };
 
 void Serve(int client, Peer& peer) {
