@@ -260,9 +260,9 @@ int main(int argc, char** argv) {
         // The first GTK program on a display loads OpenGL to choose its
         // visuals and leaves what it found on the root window: one run of
         // each first, not counted.
-        for (const Program* program : {&minimal, &ours}) {
-            if (status == 0 && !watch.Measure(*program, server.display)) {
-                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", program->name);
+        for (const Program* warm : {&minimal, &ours}) {
+            if (status == 0 && !watch.Measure(*warm, server.display)) {
+                std::fprintf(stderr, "startup_bench: %s showed no painted window\n", warm->name);
                 status = 1;
             }
         }
@@ -270,14 +270,14 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs && status == 0; ++run) {
             // Alternating order, so neither always starts with warm caches.
             const bool minimalFirst = run % 2 == 0;
-            for (const Program* program : {minimalFirst ? &minimal : &ours, minimalFirst ? &ours : &minimal}) {
-                const auto sample = watch.Measure(*program, server.display);
+            for (const Program* each : {minimalFirst ? &minimal : &ours, minimalFirst ? &ours : &minimal}) {
+                const auto sample = watch.Measure(*each, server.display);
                 if (!sample) {
-                    std::fprintf(stderr, "startup_bench: %s showed no painted window\n", program->name);
+                    std::fprintf(stderr, "startup_bench: %s showed no painted window\n", each->name);
                     status = 1;
                     break;
                 }
-                (program == &ours ? ourSamples : minimalSamples).push_back(*sample);
+                (each == &ours ? ourSamples : minimalSamples).push_back(*sample);
             }
         }
         if (status == 0) {
