@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "board/wire/line_speed.h"
+#include "board/wire/server_refusals.h"
+#include "res/line_speeds.h"
 #include "res/translation.h"
 #include "board/wire/telnet.h"
 #include "sim/line_settings_posix.h"
+#include "sim/net_queues.h"
 
 namespace sim {
 
@@ -67,7 +70,41 @@ std::string Peer(const sockaddr_storage& ss) {
     return peer.append(serv);
 }
 
-constexpr const char* kBusy = "pelidrome-board: another client has the board; one at a time\r\n";
+// Past this much waiting for a side, what would add to it is not read: a
+// client that sends and never reads is held up by TCP, not by our memory.
+constexpr std::size_t kQueueLimit = 4096;
+constexpr int kSocketBuffer = 32 * 1024;  // the kernel doubles it
+
+// A client whose link went (a cable, a sleeping laptop: no FIN, no RST) is
+// given up after about 40 s of silence to our probes, or of data it does not
+// acknowledge; a quiet one answers the probes and keeps the board.
+constexpr int kKeepIdleSeconds = 20;
+constexpr int kKeepIntervalSeconds = 5;
+constexpr int kKeepCount = 4;
+constexpr unsigned kUserTimeoutMs = 40'000;
+
+void KeepAlive(int fd) {
+    const int one = 1, idle = kKeepIdleSeconds, interval = kKeepIntervalSeconds, count = kKeepCount;
+    const unsigned userTimeout = kUserTimeoutMs;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
+void Refuse(int fd, std::string_view text) {
+    [[maybe_unused]] ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    close(fd);
+}
+
+// The speeds the board's firmware can be set to; others are answered with
+// the speed the line keeps.
+bool BoardSpeed(std::uint32_t baud) {
+    for (const res::LineSpeed& s : res::kLineSpeeds)
+        if (s.bitsPerSecond == baud) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -86,14 +123,15 @@ struct NetServer::Impl {
     std::string peer;
     Decoder decoder;
     telnet::Options negotiation;
-    Bytes toClient, toSlave;
+    ClientQueue toClient;
+    ByteQueue toSlave;
     LineSettings line;
 
     void Say(const std::string& text) const {
         if (options.say) options.say(text);
     }
 
-    void Send(const Bytes& b) { toClient.insert(toClient.end(), b.begin(), b.end()); }
+    void Send(const Bytes& b) { toClient.AppendCommand(b); }
 
     // The pty as the client set it; its read-back, but with the parity the
     // client asked for, which a pty cannot keep.
@@ -117,13 +155,19 @@ struct NetServer::Impl {
             CloseFd(slave);
             return false;
         }
+        // The pty keeps what the last client set: start from the board's own.
         termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD | PARENB;
+        t.c_cflag &= ~(CSIZE | CSTOPB | PARODD);
+        t.c_cflag |= CS8 | CLOCAL | CREAD | PARENB;
+        t.c_iflag &= ~(IXON | IXOFF | IXANY);
         t.c_iflag |= INPCK;
         tcsetattr(slave, TCSANOW, &t);
-        SetLineSpeed(slave, 38400);
+        SetLineSpeed(slave, res::kDefaultBitsPerSecond);
+        // Replies to the last client, still on their way, are not this one's.
+        board->ForgetReplies();
+        tcflush(slave, TCIOFLUSH);
         line = ReadLineSettings(slave);
         line.parityEnabled = line.parityCheck = true;
         line.parityOdd = false;
@@ -138,24 +182,22 @@ struct NetServer::Impl {
         if (fd < 0) return;
         const std::string who = Peer(ss);
         if (client >= 0) {
-            [[maybe_unused]] ssize_t n = send(fd, kBusy, std::strlen(kBusy), MSG_NOSIGNAL);
-            close(fd);
+            Refuse(fd, refusal::kBusy);
             Say(TrFormat("refused {0}: {1} has the board (one client at a time)", {who, peer}));
             return;
         }
         if (!OpenSlave()) {
-            close(fd);
+            Refuse(fd, refusal::kUnplugged);
             Say(TrFormat("refused {0}: the board's line is unplugged", {who}));
             return;
         }
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        KeepAlive(fd);
         client = fd;
         peer = who;
         decoder = Decoder();
         negotiation = telnet::Options();
-        toClient.clear();
-        toSlave.clear();
         if (!options.raw) {
             for (std::uint8_t opt : {OPTION_BINARY, OPTION_SUPPRESS_GO_AHEAD}) negotiation.Accept(opt, true, true);
             negotiation.Accept(OPTION_COM_PORT, false, true);
@@ -167,9 +209,29 @@ struct NetServer::Impl {
         Say(TrFormat("{0} connected", {peer}));
     }
 
+    int SocketError() const {
+        int e = 0;
+        socklen_t len = sizeof e;
+        getsockopt(client, SOL_SOCKET, SO_ERROR, &e, &len);
+        return e;
+    }
+
+    // Why the client went: it left, or its link did (keep-alive unanswered).
+    std::string Gone(int error) const {
+        if (error == ETIMEDOUT)
+            return TrFormat("{0} stopped answering (its link is gone); the board is free again", {peer});
+        return TrFormat("{0} left", {peer});
+    }
+
     void Drop(const std::string& why) {
         CloseFd(client);
+        // What it sent that the board has not read goes unanswered.
+        if (slave >= 0) tcflush(slave, TCOFLUSH);
         CloseFd(slave);
+        toClient.Release();
+        toSlave.Release();
+        decoder = Decoder();
+        negotiation = telnet::Options();
         board->SetNegotiatedLine(std::nullopt);
         Say(why);
     }
@@ -181,7 +243,7 @@ struct NetServer::Impl {
         const std::uint8_t reply = m.command + SERVER_REPLY;
         switch (m.command) {
             case SET_BAUDRATE:
-                if (m.value != 0) SetLineSpeed(slave, m.value);
+                if (m.value != 0 && BoardSpeed(m.value)) SetLineSpeed(slave, m.value);
                 Send(SetBaudRate(reply, GetLineSpeed(slave)));
                 break;
             case SET_DATASIZE:
@@ -224,14 +286,11 @@ struct NetServer::Impl {
             case PURGE_DATA:
                 if (m.value == PURGE_RECEIVE || m.value == PURGE_BOTH) {
                     tcflush(slave, TCIFLUSH);
-                    // What the board sent that is not yet on its way.
-                    Bytes kept;
-                    toClient.swap(kept);
-                    DropDataKeepingCommands(kept);
+                    toClient.DropData();  // what the board sent that is not yet on its way
                 }
                 if (m.value == PURGE_TRANSMIT || m.value == PURGE_BOTH) {
                     tcflush(slave, TCOFLUSH);
-                    toSlave.clear();
+                    toSlave.Clear();
                 }
                 Send(ComPortCommand(reply, static_cast<std::uint8_t>(m.value)));
                 break;
@@ -240,27 +299,13 @@ struct NetServer::Impl {
         Show();
     }
 
-    // toClient holds data and our own commands: keep the commands. Our own
-    // output is well formed, so the decoder takes it apart again.
-    void DropDataKeepingCommands(const Bytes& queued) {
-        Decoder d;
-        Bytes data;
-        std::vector<Event> events;
-        d.Feed(queued.data(), queued.size(), data, events);
-        for (const Event& e : events) {
-            if (e.kind == Event::Kind::Negotiation) Send(Negotiation(e.verb, e.option));
-            if (e.kind == Event::Kind::Subnegotiation && e.option == OPTION_COM_PORT && !e.payload.empty())
-                Send(ComPortCommand(e.payload[0], Bytes(e.payload.begin() + 1, e.payload.end())));
-        }
-    }
-
     void FromClient() {
         std::uint8_t buf[1024];
         const ssize_t n = recv(client, buf, sizeof buf, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop(TrFormat("{0} left", {peer}));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop(Gone(n < 0 ? errno : 0));
         if (n < 0) return;
         if (options.raw) {
-            toSlave.insert(toSlave.end(), buf, buf + n);
+            toSlave.Append(buf, static_cast<std::size_t>(n));
             return;
         }
         Bytes data;
@@ -270,7 +315,7 @@ struct NetServer::Impl {
             data.clear();
             events.clear();
             decoder.Feed(buf + i, 1, data, events);
-            toSlave.insert(toSlave.end(), data.begin(), data.end());
+            toSlave.Append(data.data(), data.size());
             for (const Event& e : events) {
                 if (e.kind == Event::Kind::Negotiation) Send(negotiation.Receive(e.verb, e.option));
                 if (const auto m = ParseComPort(e)) {
@@ -282,10 +327,10 @@ struct NetServer::Impl {
     }
 
     void FlushToSlave() {
-        while (!toSlave.empty() && slave >= 0) {
-            const ssize_t w = write(slave, toSlave.data(), toSlave.size());
+        while (!toSlave.Empty() && slave >= 0) {
+            const ssize_t w = write(slave, toSlave.Data(), toSlave.Size());
             if (w <= 0) return;
-            toSlave.erase(toSlave.begin(), toSlave.begin() + w);
+            toSlave.Consume(static_cast<std::size_t>(w));
         }
     }
 
@@ -294,19 +339,22 @@ struct NetServer::Impl {
         const ssize_t n = read(slave, buf, sizeof buf);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Drop(TrFormat("{0} cut off: the board's line hung up", {peer}));
         if (n < 0) return;
-        if (options.raw)
-            toClient.insert(toClient.end(), buf, buf + n);
-        else
-            AppendEscaped(toClient, buf, static_cast<std::size_t>(n));
+        if (options.raw) {
+            toClient.AppendData(buf, static_cast<std::size_t>(n));
+        } else {
+            Bytes escaped;
+            AppendEscaped(escaped, buf, static_cast<std::size_t>(n));
+            toClient.AppendData(escaped.data(), escaped.size());
+        }
     }
 
     void FlushToClient() {
-        while (!toClient.empty() && client >= 0) {
-            const ssize_t w = send(client, toClient.data(), toClient.size(), MSG_NOSIGNAL);
+        while (!toClient.Empty() && client >= 0) {
+            const ssize_t w = send(client, toClient.Data(), toClient.Size(), MSG_NOSIGNAL);
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0 && errno != EAGAIN) return Drop(TrFormat("{0} left", {peer}));
+            if (w < 0 && errno != EAGAIN) return Drop(Gone(errno));
             if (w <= 0) return;
-            toClient.erase(toClient.begin(), toClient.begin() + w);
+            toClient.Consume(static_cast<std::size_t>(w));
         }
     }
 
@@ -314,18 +362,34 @@ struct NetServer::Impl {
         while (!stop) {
             FlushToSlave();
             FlushToClient();
-            pollfd fds[4] = {{wake, POLLIN, 0},
-                             {listener, POLLIN, 0},
-                             {client, static_cast<short>(POLLIN | (toClient.empty() ? 0 : POLLOUT)), 0},
-                             {slave, static_cast<short>(POLLIN | (toSlave.empty() ? 0 : POLLOUT)), 0}};
+            // A side is read only while what it would add has room: the
+            // client's bytes make data for the board and answers for the
+            // client, the board's make data for the client.
+            const bool clientRoom = toClient.Size() < kQueueLimit;
+            const bool readClient = clientRoom && toSlave.Size() < kQueueLimit;
+            pollfd fds[4] = {
+                {wake, POLLIN, 0},
+                {listener, POLLIN, 0},
+                {client, static_cast<short>((readClient ? POLLIN : 0) | (toClient.Empty() ? 0 : POLLOUT)), 0},
+                {slave, static_cast<short>((clientRoom ? POLLIN : 0) | (toSlave.Empty() ? 0 : POLLOUT)), 0}};
             if (poll(fds, 4, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (fds[0].revents & POLLIN) continue;
             if (fds[1].revents & POLLIN) Accept();
-            if (fds[2].fd >= 0 && client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) FromClient();
-            if (fds[3].fd >= 0 && slave >= 0 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) FromSlave();
+            if (fds[2].fd >= 0 && client >= 0) {
+                if (fds[2].revents & POLLIN)
+                    FromClient();
+                else if (fds[2].revents & (POLLHUP | POLLERR))
+                    Drop(Gone(SocketError()));  // its link failed, or it is gone both ways
+            }
+            if (fds[3].fd >= 0 && slave >= 0) {
+                if (fds[3].revents & POLLIN)
+                    FromSlave();
+                else if (fds[3].revents & (POLLHUP | POLLERR))
+                    Drop(TrFormat("{0} cut off: the board's line hung up", {peer}));
+            }
         }
     }
 };
@@ -353,6 +417,11 @@ std::unique_ptr<NetServer> NetServer::Start(VirtualBoard& board, Options options
         if (fd < 0) continue;
         const int one = 1, zero = 0;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Taken over by each client's socket: seconds of the board's wire at
+        // its fastest, not the megabytes the kernel would otherwise hold
+        // for a client that does not read.
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBuffer, sizeof kSocketBuffer);
         if (ai->ai_family == AF_INET6 && a.host.empty()) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         if (bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, 4) == 0) {
             d.listener = fd;

@@ -43,11 +43,13 @@ bool ProgramOpens::OnOpens(const std::vector<OpenWatch::Event>& events, Clock::t
     for (OpenWatch::Event e : events) {
         if (e == OpenWatch::Event::Opened) {
             if (opens_++ > 0) continue;
+            ++turns_;
             line_.programOpen = line_.everOpened = true;
             line_.openedAt = before;
             AddEvent(LineEvent::Kind::ProgramOpened, before);
             added = true;
         } else if (opens_ > 0 && --opens_ == 0) {
+            ++turns_;
             const auto at = closesAfter ? after : before;
             line_.programOpen = false;
             line_.closedAt = at;

@@ -32,12 +32,16 @@ public:
     void ClearEvents() { events_.clear(); }
 
     const LineStatus& Line() const { return line_; }
+    // Counts the program's first opens and last closes: a change means a
+    // new program, or none, on the line.
+    std::size_t Turns() const { return turns_; }
 
 private:
     // A program that ended without undoing its TIOCEXCL (UndoLeftExclusivity).
     bool ReleaseLeftExclusivity(int watchFd, const PtyEnds& pty);
 
     int opens_ = 0;
+    std::size_t turns_ = 0;
     bool exclusiveCheckDue_ = false;  // the program's last open closed
     LineStatus line_;
     std::vector<LineEvent> events_;

@@ -13,6 +13,7 @@ void ReplyQueue::Schedule(std::vector<std::uint8_t> bytes, Clock::time_point arr
                           int master) {
     const auto character = pacing_ ? CharacterTime(GetLineSpeed(master)) : std::chrono::nanoseconds{};
     const auto due = wire_.Due(arrival, bytes.size(), character, late) + latency_;
+    pending_ += bytes.size();
     queue_.push_back({due, std::move(bytes), 0});
 }
 
@@ -29,6 +30,7 @@ ReplyQueue::Flushed ReplyQueue::Flush(int master, WireTrace& trace) {
         if (w > 0) {
             for (ssize_t i = 0; i < w; ++i) trace.AddSent(t, p.bytes[p.done + static_cast<std::size_t>(i)]);
             p.done += static_cast<std::size_t>(w);
+            pending_ -= static_cast<std::size_t>(w);
             result.wrote = true;
         }
         if (p.done == p.bytes.size()) {
@@ -38,7 +40,7 @@ ReplyQueue::Flushed ReplyQueue::Flush(int master, WireTrace& trace) {
         }
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno != EAGAIN) {
-            queue_.clear();  // the line is gone
+            Clear();  // the line is gone
             break;
         }
         result.wantOut = true;

@@ -33,8 +33,13 @@ public:
     // Writes what is due to `master`, tracing each byte as it goes.
     Flushed Flush(int master, WireTrace& trace);
 
-    void Clear() { queue_.clear(); }
+    void Clear() {
+        queue_.clear();
+        pending_ = 0;
+    }
     void Restart() { wire_.Restart(); }  // a fresh line
+    // Reply bytes queued and not yet written.
+    std::size_t PendingBytes() const { return pending_; }
     std::size_t PacedOutsideWindow() const { return wire_.OutsideWindow(); }
 
 private:
@@ -48,6 +53,7 @@ private:
     std::chrono::milliseconds latency_{0};
     WirePacing wire_;
     std::deque<Pending> queue_;
+    std::size_t pending_ = 0;
 };
 
 }  // namespace sim

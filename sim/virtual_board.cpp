@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,11 @@ timespec* TimeUntil(Clock::time_point deadline, timespec* ts) {
     return ts;
 }
 
+// Past this many reply bytes waiting (a program that writes and never
+// reads, a slow wire) the line is not read: the program's writes wait in
+// the pty, not in our memory.
+constexpr std::size_t kPendingReplyLimit = 4096;
+
 }  // namespace
 
 struct VirtualBoard::Impl {
@@ -57,6 +63,7 @@ struct VirtualBoard::Impl {
     std::thread::id threadId;
     bool stop = false;
     bool hangUpRequested = false;
+    bool forgetRequested = false;
     bool notifyRequested = false;
 
     FaultPlan plan;
@@ -103,6 +110,13 @@ struct VirtualBoard::Impl {
         registration.reset();
     }
 
+    // Replies queued or unread are nobody's now; the wire starts afresh.
+    void Forget() {
+        replies.Clear();
+        replies.Restart();
+        if (pty.keptSlave >= 0) tcflush(pty.keptSlave, TCIFLUSH);
+    }
+
     // Returns true when the line is to be closed.
     bool OnByte(std::uint8_t b, Clock::time_point t) {
         const std::size_t index = trace.ReceivedCount();
@@ -125,13 +139,20 @@ struct VirtualBoard::Impl {
                 hangUpRequested = false;
                 hungUp.notify_all();
             }
+            if (forgetRequested) {
+                Forget();
+                forgetRequested = false;
+                hungUp.notify_all();
+            }
             const ReplyQueue::Flushed flushed = replies.Flush(pty.master, trace);
             if (flushed.wrote) notifyRequested = true;
             const bool notify = std::exchange(notifyRequested, false);
             const Listener l = notify ? listener : Listener();
-            pollfd fds[3] = {{wake, POLLIN, 0},
-                             {watch.Fd(), POLLIN, 0},
-                             {pty.master, static_cast<short>(POLLIN | (flushed.wantOut ? POLLOUT : 0)), 0}};
+            const bool room = replies.PendingBytes() < kPendingReplyLimit;
+            pollfd fds[3] = {
+                {wake, POLLIN, 0},
+                {watch.Fd(), POLLIN, 0},
+                {pty.master, static_cast<short>((room ? POLLIN : 0) | (flushed.wantOut ? POLLOUT : 0)), 0}};
             const nfds_t nfds = pty.master >= 0 ? 3 : 2;
             lk.unlock();
             if (l) l();
@@ -146,11 +167,17 @@ struct VirtualBoard::Impl {
             std::vector<OpenWatch::Event> openEvents;
             if (r > 0 && (fds[1].revents & POLLIN)) openEvents = watch.Read();
             ssize_t n = 0;
-            if (r > 0 && nfds == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
+            if (r > 0 && nfds == 3 && room && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
                 n = read(fds[2].fd, buf, sizeof buf);
             const auto t = Clock::now();
             lk.lock();
+            const std::size_t turns = program.Turns();
             if (pty.master >= 0 && program.OnOpens(openEvents, t, n > 0, watch.Fd(), pty)) notifyRequested = true;
+            // Each program has the line to itself: what one left in flight
+            // (or its speed's schedule) is dropped when it closes, and again
+            // when the next opens. Bytes read with a close still get their
+            // replies: they came while it was open.
+            if (program.Turns() != turns) Forget();
             bool any = false;
             for (ssize_t i = 0; i < n && pty.master >= 0; ++i) {
                 any = true;
@@ -187,6 +214,7 @@ VirtualBoard::~VirtualBoard() {
         std::lock_guard lk(impl_->m);
         impl_->stop = true;
         impl_->Wake();
+        impl_->hungUp.notify_all();
     }
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->CloseLine();
@@ -242,6 +270,17 @@ void VirtualBoard::SetPacing(bool on) {
 void VirtualBoard::SetReplyLatency(std::chrono::milliseconds latency) {
     std::lock_guard lk(impl_->m);
     impl_->replies.SetLatency(latency);
+}
+
+void VirtualBoard::ForgetReplies() {
+    std::unique_lock lk(impl_->m);
+    if (std::this_thread::get_id() == impl_->threadId) {
+        impl_->Forget();
+        return;
+    }
+    impl_->forgetRequested = true;
+    impl_->Wake();
+    impl_->hungUp.wait(lk, [&] { return !impl_->forgetRequested || impl_->stop; });
 }
 
 void VirtualBoard::SetTemperature(double celsius) {

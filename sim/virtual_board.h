@@ -52,6 +52,10 @@ public:
     void SetReplyLatency(std::chrono::milliseconds latency);
     void SetTemperature(double celsius);
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
+    // Drops every reply not yet read, queued or in the pty, and restarts the
+    // wire's schedule: a new program (a network client) comes. Returns once
+    // no reply to an earlier byte can still be written.
+    void ForgetReplies();
     // Closes the master now, as a pulled cable would, and unregisters.
     void HangUp();
     // Plugs the cable back in: a fresh pty, registered under the same COMn

@@ -11,6 +11,7 @@
 
 #include "board/board_link.h"
 #include "board/port/net_socket.h"
+#include "board/wire/server_refusals.h"
 #include "board/wire/telnet.h"
 
 namespace {
@@ -106,6 +107,7 @@ struct NetLine::Impl {
     Decoder decoder;
     Options options;
     Bytes input;  // data received and not yet read
+    std::string early;  // the start of the data dropped before the open's purge: a refusal's words
     // Telnet commands the peer did not take whole by their deadline; they go
     // first with the next send.
     Bytes owed;
@@ -171,7 +173,10 @@ struct NetLine::Impl {
             data.clear();
             events.clear();
             decoder.Feed(bytes + i, 1, data, events);
-            if (purgesAwaited == 0) Keep(data.data(), data.size());
+            if (purgesAwaited == 0)
+                Keep(data.data(), data.size());
+            else if (early.size() < 256)
+                early.append(data.begin(), data.end());
             for (const Event& e : events) {
                 if (e.kind == Event::Kind::Negotiation) {
                     const Bytes a = options.Receive(e.verb, e.option);
@@ -231,6 +236,13 @@ std::intptr_t NetLine::Descriptor() const { return impl_->socket; }
 
 namespace {
 thread_local NetFailure lastOpenFailure = NetFailure::None;
+
+// A connection closed during the open: pelidrome-board says why first.
+NetFailure RefusalIn(std::string_view said) {
+    if (said.find(refusal::kBusy) != std::string_view::npos) return NetFailure::Busy;
+    if (said.find(refusal::kUnplugged) != std::string_view::npos) return NetFailure::BoardUnplugged;
+    return NetFailure::Lost;
+}
 }
 
 NetFailure LastNetFailure() { return lastOpenFailure; }
@@ -250,6 +262,7 @@ std::unique_ptr<NetLine> NetLine::Open(const NetPortName& name, std::uint32_t ba
     Impl& d = *line->impl_;
     d.rfc2217 = name.rfc2217;
     auto fail = [&](NetFailure f) -> std::unique_ptr<NetLine> {
+        if (f == NetFailure::Lost) f = RefusalIn(d.early);
         *why = lastOpenFailure = f;
         line.reset();
         SetNetLastError(f);  // after the close, which may change it

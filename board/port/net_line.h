@@ -33,6 +33,8 @@ enum class NetFailure {
     SettingsRefused,  // the server answered the line settings with others
     NotConfirmed,     // the server did not confirm the line settings in time
     Lost,             // the connection was closed or broken
+    Busy,             // the server said another client has the board
+    BoardUnplugged,   // the server said its board's line is unplugged
 };
 
 // Why the calling thread's last NetLine::Open failed.

@@ -123,7 +123,10 @@ void SetNetLastError(NetFailure failure) {
         case NetFailure::TimedOut: errno = ETIMEDOUT; break;
         case NetFailure::SettingsRefused: errno = EINVAL; break;
         case NetFailure::NotConfirmed: errno = EPROTO; break;
-        case NetFailure::Lost: errno = ECONNRESET; break;
+        // Turned away in words: closed, as far as the caller goes.
+        case NetFailure::Lost:
+        case NetFailure::Busy:
+        case NetFailure::BoardUnplugged: errno = ECONNRESET; break;
     }
 }
 

@@ -117,7 +117,10 @@ void SetNetLastError(NetFailure failure) {
         case NetFailure::TimedOut: SetLastError(WSAETIMEDOUT); break;
         case NetFailure::SettingsRefused: SetLastError(ERROR_INVALID_PARAMETER); break;
         case NetFailure::NotConfirmed: SetLastError(WSAETIMEDOUT); break;
-        case NetFailure::Lost: SetLastError(WSAECONNRESET); break;
+        // Turned away in words: closed, as far as the caller goes.
+        case NetFailure::Lost:
+        case NetFailure::Busy:
+        case NetFailure::BoardUnplugged: SetLastError(WSAECONNRESET); break;
     }
 }
 

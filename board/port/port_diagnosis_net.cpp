@@ -51,6 +51,14 @@ Words Explain(NetFailure why, const NetPortName& n) {
             return {Tr("the server closed the connection"),
                     Tr("another client may have the board; close it or wait until it is done"),
                     Tr("The port server closed the connection; another client may have the board.")};
+        case NetFailure::Busy:
+            return {Tr("another client has the board"), Tr("close the other client or wait until it is done"),
+                    Tr("The port server turned the connection away: another client has the board.")};
+        case NetFailure::BoardUnplugged:
+            return {Tr("the board at the port server is unplugged"),
+                    Tr("plug the board's line in at the server, then try again"),
+                    Tr("The port server turned the connection away: its board's line is unplugged. Plug it in there "
+                       "and try again.")};
         case NetFailure::None: break;
     }
     return {};

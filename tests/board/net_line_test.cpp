@@ -177,7 +177,8 @@ TEST_P(NetLineTest, ASecondClientIsTurnedAway) {
     auto second = NetLine::Open(*ParseNetPortName(served_.name), 38400, &why);
     if (Rfc2217()) {
         EXPECT_EQ(second, nullptr);
-        EXPECT_EQ(why, NetFailure::Lost);
+        // Our own server says why; ser2net just closes.
+        EXPECT_EQ(why, GetParam() == Server::Listen ? NetFailure::Busy : NetFailure::Lost);
         EXPECT_LT(Clock::now() - start, 1s);
     } else if (second) {
         // Raw: the connection is made and closed; the first reading fails.

@@ -1,5 +1,12 @@
 #include "sim/net_server.h"
 
+#include "board/board_port.h"
+#include "board/port/net_line.h"
+#include "board/port_diagnosis.h"
+#include "board/wire/server_refusals.h"
+#include "board/wire/telnet.h"
+#include "tests/support/time_helpers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +17,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,6 +59,20 @@ int ConnectTo(const std::string& url) {
     return -1;
 }
 
+// What came until the server closed; nullopt when it kept the connection
+// past the time.
+std::optional<std::string> ReadUntilClosed(int fd, int ms) {
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return std::nullopt;
+        char buf[256];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 // After a hang-up the kernel gives the board's old pty number to the next
 // pty made, here a terminal of the same user: a client must be turned away,
 // not bridged to that terminal (nor set it raw).
@@ -76,10 +100,8 @@ TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
     const int client = ConnectTo(server->Url());
     ASSERT_GE(client, 0);
     ASSERT_EQ(send(client, "x\n", 2, MSG_NOSIGNAL), 2);
-    pollfd closed{client, POLLIN, 0};
-    char c = 0;
     // Closed on it, or reset for the byte it sent.
-    EXPECT_TRUE(poll(&closed, 1, 2000) == 1 && recv(client, &c, 1, 0) <= 0) << "the client was kept";
+    EXPECT_TRUE(ReadUntilClosed(client, 2000)) << "the client was kept";
     close(client);
 
     termios after{};
@@ -87,6 +109,103 @@ TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
     EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was set raw";
     pollfd typed{terminal->master, POLLIN, 0};
     EXPECT_EQ(poll(&typed, 1, 100), 0) << "the client's bytes reached the terminal";
+}
+
+// A client turned away is told why, and the program tells the user: another
+// client, or a board unplugged at the server (not "another client may have
+// the board" for both).
+TEST(NetServer, TellsATurnedAwayClientWhy) {
+    struct Case {
+        const char* name;
+        bool unplug;
+        std::string_view words;
+        NetFailure failure;
+        const char* reason;
+    } cases[] = {
+        {"busy", false, refusal::kBusy, NetFailure::Busy, "another client has the board"},
+        {"unplugged", true, refusal::kUnplugged, NetFailure::BoardUnplugged, "unplugged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = sim::VirtualBoard::Create();
+        ASSERT_TRUE(board);
+        std::string error;
+        auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
+        ASSERT_TRUE(server) << error;
+        BoardPort holder;
+        if (c.unplug)
+            board->HangUp();
+        else
+            ASSERT_TRUE(holder.Open(server->Url(), 38400));
+
+        const int raw = ConnectTo(server->Url());
+        ASSERT_GE(raw, 0);
+        EXPECT_EQ(ReadUntilClosed(raw, 2000), std::optional<std::string>(std::string(c.words)));
+        close(raw);
+
+        const auto name = ParseNetPortName(server->Url());
+        ASSERT_TRUE(name);
+        NetFailure why = NetFailure::None;
+        EXPECT_EQ(NetLine::Open(*name, 38400, &why), nullptr);
+        EXPECT_EQ(why, c.failure);
+        const PortDiagnosis d = DiagnoseNetPort(server->Url(), server->Url(), *name, PortLastError());
+        EXPECT_NE(d.reason.find(c.reason), std::string::npos) << d.reason;
+        EXPECT_EQ(d.fix.find("may have"), std::string::npos) << d.fix;
+    }
+}
+
+// A client that sets nothing (a plain Telnet client) gets the board's own
+// 38400 8E1 without flow control, not what the last client left on the pty.
+TEST(NetServer, NextClientStartsWithTheBoardsOwnLineSettings) {
+    using namespace telnet;
+    auto board = sim::VirtualBoard::Create();
+    ASSERT_TRUE(board);
+    std::string error;
+    auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
+    ASSERT_TRUE(server) << error;
+    {
+        const int odd = ConnectTo(server->Url());
+        ASSERT_GE(odd, 0);
+        Bytes ask = Negotiation(WILL, OPTION_COM_PORT);
+        for (const Bytes& b : {SetBaudRate(SET_BAUDRATE, 9600), ComPortCommand(SET_DATASIZE, 7),
+                               ComPortCommand(SET_STOPSIZE, STOPSIZE_2), ComPortCommand(SET_CONTROL, CONTROL_XON_XOFF)})
+            ask.insert(ask.end(), b.begin(), b.end());
+        ASSERT_EQ(send(odd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+        // Until the last setting is confirmed.
+        Decoder decoder;
+        bool confirmed = false;
+        for (int i = 0; i < 100 && !confirmed; ++i) {
+            pollfd p{odd, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            std::uint8_t buf[256];
+            const ssize_t n = recv(odd, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0);
+            Bytes data;
+            std::vector<Event> events;
+            decoder.Feed(buf, static_cast<std::size_t>(n), data, events);
+            for (const Event& e : events)
+                if (const auto m = ParseComPort(e); m && m->command == SET_CONTROL + SERVER_REPLY) confirmed = true;
+        }
+        ASSERT_TRUE(confirmed);
+        const sim::LineSettings set = board->Settings();
+        ASSERT_EQ(set.baud, 9600u);
+        ASSERT_TRUE(set.twoStopBits);
+        close(odd);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, std::chrono::milliseconds(3000),
+                        std::chrono::milliseconds(2)));
+    const int plain = ConnectTo(server->Url());
+    ASSERT_GE(plain, 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Line().programOpen; }, std::chrono::milliseconds(3000),
+                        std::chrono::milliseconds(2)));
+    const sim::LineSettings s = board->Settings();
+    EXPECT_EQ(s.baud, 38400u);
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_FALSE(s.twoStopBits);
+    EXPECT_FALSE(s.xonXoffOut);
+    EXPECT_FALSE(s.xonXoffIn);
+    EXPECT_TRUE(s.parityEnabled);
+    close(plain);
 }
 
 }  // namespace
