@@ -40,6 +40,7 @@ constexpr std::size_t kHoldersShown = 5;
 std::string RegistrationText(Registration r) {
     switch (r) {
         case Registration::Live: return Tr("virtual board: live");
+        case Registration::Unplugged: return Tr("virtual board: unplugged");
         case Registration::Stale: return Tr("virtual board: stale, the board is gone");
         case Registration::Mapping: return Tr("your own link");
         case Registration::Ignored: return Tr("not a serial device: ignored");

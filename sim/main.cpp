@@ -14,6 +14,7 @@
 #include "res/translation.h"
 #include "sim/board_options.h"
 #include "sim/listen_scope.h"
+#include "sim/net_reach.h"
 #include "sim/net_server.h"
 #include "sim/run_headless.h"
 #include "sim/virtual_board.h"
@@ -119,11 +120,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", TrFormat("Virtual board on {0} ({1})", {*name, board->SlavePath()}).c_str());
+    std::optional<sim::NetReach> reach;
+    if (server) {
+        reach = sim::HowToReach(*name);
+        std::printf("%s\n", sim::ReachText(*reach).c_str());
+    }
     int status = 0;
     if (windowed) {
         std::fflush(stdout);
         sim::WhenDisplayLost([&board] { board->Unregister(); });
-        status = sim::RunDeviceWindow(*board, *name, start, args.geometry, argv[0]) == 0 ? 0 : 1;
+        status = sim::RunDeviceWindow(*board, *name, start, args.geometry, reach, argv[0]) == 0 ? 0 : 1;
     } else {
         sim::RunHeadless(*board, *name, !args.listen, signalPipe[0], changePipe[0], args.trace, start);
     }

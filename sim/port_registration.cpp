@@ -73,28 +73,33 @@ bool WriteAll(int fd, const std::string& text) {
     return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
+// Points the locked entry at target: 0, or the errno. The lock file names the
+// target before the link moves to it, so that a reader meanwhile sees the two
+// disagree (stale, not followed) and never takes the old link for ours.
+int PointEntry(int lockFd, const std::string& entry, const std::string& target) {
+    const std::string temp = entry + ".new." + std::to_string(getpid());
+    unlink(temp.c_str());
+    if (!WriteAll(lockFd, target)) return errno;
+    if (symlink(target.c_str(), temp.c_str()) != 0) return errno;
+    if (rename(temp.c_str(), entry.c_str()) != 0) {
+        const int e = errno;
+        unlink(temp.c_str());
+        return e;
+    }
+    return 0;
+}
+
 // Claims entry for target. The lock fd, or -1 with errno (EEXIST when taken).
 int ClaimEntry(const std::string& entry, const std::string& target) {
     const Registration before = EntryRegistrationState(entry);
-    if (before == Registration::Live || before == Registration::Mapping ||
-        before == Registration::Ignored) {
+    if (before != Registration::None && before != Registration::Stale) {
         errno = EEXIST;
         return -1;
     }
     const std::string lockPath = RegistrationLockPath(entry);
     const int fd = LockEntry(lockPath);
     if (fd < 0) return -1;
-    // The lock file names the pty before the link moves to it, so that a
-    // reader never takes the old link for ours.
-    const std::string temp = entry + ".new." + std::to_string(getpid());
-    unlink(temp.c_str());
-    int e = 0;
-    if (!WriteAll(fd, target)) e = errno;
-    if (e == 0 && symlink(target.c_str(), temp.c_str()) != 0) e = errno;
-    if (e == 0 && rename(temp.c_str(), entry.c_str()) != 0) {
-        e = errno;
-        unlink(temp.c_str());
-    }
+    const int e = PointEntry(fd, entry, target);
     if (e != 0) {
         unlink(lockPath.c_str());
         close(fd);
@@ -161,6 +166,22 @@ PortRegistration& PortRegistration::operator=(PortRegistration&& other) noexcept
 }
 
 PortRegistration::~PortRegistration() { Release(); }
+
+bool PortRegistration::PointAt(const std::string& target, std::string* error) {
+    // Pointed elsewhere meanwhile (by the user, say): no longer ours to move.
+    if (lockFd_ >= 0 && ReadLink(entry_) != target_) Release();
+    if (lockFd_ < 0) {
+        if (error) *error = TrFormat("{0} is no longer this board's: {1} points elsewhere", {name_, entry_});
+        return false;
+    }
+    const int e = PointEntry(lockFd_, entry_, target);
+    if (e != 0) {
+        if (error) *error = TrFormat("cannot point {0} at {1}: {2}", {name_, target, std::strerror(e)});
+        return false;
+    }
+    target_ = target;
+    return true;
+}
 
 void PortRegistration::Release() {
     if (lockFd_ < 0) return;

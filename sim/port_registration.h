@@ -22,6 +22,12 @@ public:
     PortRegistration& operator=(const PortRegistration&) = delete;
     ~PortRegistration();  // removes the entry if it still points at the target
 
+    // Points the entry at target (a fresh pty, or kUnpluggedTarget while the
+    // line is unplugged), keeping the name. False, with the reason in *error,
+    // when the directory refuses (the entry is then left stale), or when the
+    // entry points elsewhere now: that one is left alone, and the name given up.
+    bool PointAt(const std::string& target, std::string* error);
+
     const std::string& Name() const { return name_; }    // "COMn"
     const std::string& Entry() const { return entry_; }  // the link's path
 

@@ -129,7 +129,7 @@ void RunHeadless(VirtualBoard& board, const std::string& name, bool registered, 
                                      {name})
                                 .c_str());
             if (e.kind == LineEvent::Kind::Unplugged)
-                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} is no longer registered", {name})
+                std::printf("%s\n", (registered ? TrFormat("{0}: the line hung up; {0} stays registered, unplugged, until the board stops", {name})
                                                  : TrFormat("{0}: the line hung up", {name}))
                                          .c_str());
         }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "board/wire/com_name.h"
+#include "board/wire/registration.h"
 #include "sim/device_model.h"
 #include "sim/fault_plan.h"
 #include "sim/line_settings_posix.h"
@@ -99,15 +100,17 @@ struct VirtualBoard::Impl {
         return true;
     }
 
-    // Unregisters too: the pty's number goes back to the kernel, which may
-    // give it to someone's terminal.
+    // The registration stays, as a pulled adapter's name does, but leads
+    // nowhere from before the pty's number goes back to the kernel, which
+    // may give it to someone's terminal.
     void CloseLine() {
         if (pty.master >= 0) AddLineEvent(LineEvent::Kind::Unplugged, Clock::now());
+        // Should the directory refuse, the entry is left stale: not followed either.
+        if (registration) registration->PointAt(kUnpluggedTarget, nullptr);
         watch.Stop();
         pty.Close();
         replies.Clear();
         program.Unplug();
-        registration.reset();
     }
 
     // Replies queued or unread are nobody's now; the wire starts afresh.
@@ -217,9 +220,9 @@ VirtualBoard::~VirtualBoard() {
         impl_->hungUp.notify_all();
     }
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->registration.reset();  // the name goes with the board
     impl_->CloseLine();
     CloseFd(impl_->wake);
-    impl_->registration.reset();
 }
 
 std::string VirtualBoard::SlavePath() const {
@@ -320,6 +323,7 @@ bool VirtualBoard::PlugIn(std::string* error) {
     }
     d.AddLineEvent(LineEvent::Kind::PluggedIn, Clock::now());
     d.Wake();
+    if (d.registration) return d.registration->PointAt(d.pty.slavePath, error);
     if (d.registeredAs == 0) return true;
     d.registration = PortRegistration::Claim(d.registeredAs, d.pty.slavePath, error);
     return d.registration.has_value();

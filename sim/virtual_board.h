@@ -56,10 +56,11 @@ public:
     // wire's schedule: a new program (a network client) comes. Returns once
     // no reply to an earlier byte can still be written.
     void ForgetReplies();
-    // Closes the master now, as a pulled cable would, and unregisters.
+    // Closes the master now, as a pulled cable would. A registered COMn stays,
+    // leading nowhere (Registration::Unplugged), as a pulled adapter's name.
     void HangUp();
-    // Plugs the cable back in: a fresh pty, registered under the same COMn
-    // again. False, with the reason in *error, when that cannot be done.
+    // Plugs the cable back in: a fresh pty, and the same COMn leads to it.
+    // False, with the reason in *error, when that cannot be done.
     bool PlugIn(std::string* error);
 
     DeviceState State() const;

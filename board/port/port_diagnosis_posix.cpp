@@ -131,21 +131,33 @@ Fix MissingFix(std::string_view name, const PortDiagnosis& d) {
             {}};
 }
 
-// An entry the name does not follow; what the name reaches instead is the
-// other half of the story.
-Fix EntryFix(std::string_view name, Registration registration) {
+// An entry that claims the name and offers nothing to open: what it is, what
+// to do about it, and both in the box's words.
+struct ClaimedEntry {
+    std::string reason;
+    Fix fix;
+};
+
+ClaimedEntry DescribeClaimedEntry(std::string_view name, Registration registration) {
     const std::string n(name), dir = UserPortDirectory();
-    if (registration == Registration::Stale)
-        return {TrFormat("the virtual board registered as {0} is no longer running (its entry in {1} is ignored): "
-                         "start pelidrome-board again",
-                         {n, dir}),
-                TrFormat("The virtual board registered as {0} is no longer running. Start pelidrome-board again.", {n})};
-    return {TrFormat("{0} in {1} is not a link to a serial device and is ignored: remove it, or point it at the "
-                     "adapter: ln -sfn /dev/serial/by-id/NAME {1}/{0}",
-                     {n, dir}),
-            TrFormat("{0} in {1} is not a link to a serial device and is ignored. Remove it, or point it at the "
-                     "adapter.",
-                     {n, dir})};
+    switch (registration) {
+        case Registration::Unplugged:
+            return {TrFormat("the virtual board on {0} is unplugged", {n}),
+                    {Tr("press Plug in in its window, or start pelidrome-board again"),
+                     TrFormat("The virtual board on {0} is unplugged. Press Plug in in its window.", {n})}};
+        case Registration::Stale:
+            return {TrFormat("the virtual board that registered {0} is no longer running", {n}),
+                    {Tr("start pelidrome-board again, or choose another port"),
+                     TrFormat("The virtual board that registered {0} is no longer running. Start pelidrome-board "
+                              "again.",
+                              {n})}};
+        default:
+            return {TrFormat("{0} in {1} is not a link to a serial device and is ignored", {n, dir}),
+                    {TrFormat("remove it, or point it at the adapter: ln -sfn /dev/serial/by-id/NAME {1}/{0}", {n, dir}),
+                     TrFormat("{0} in {1} is not a link to a serial device and is ignored. Remove it, or point it at "
+                              "the adapter.",
+                              {n, dir})}};
+    }
 }
 
 std::vector<std::string> AvailablePorts() {
@@ -176,11 +188,6 @@ std::string MissingAdvice(const PortDiagnosis& d, const std::string& own) {
     return Sentences(text, TrFormat("Ports here: {0}.", {list}));
 }
 
-void Append(std::string& text, const std::string& more, const char* separator) {
-    if (more.empty()) return;
-    text += (text.empty() ? "" : separator) + more;
-}
-
 }  // namespace
 
 PortDiagnosis DiagnosePort(std::string_view name, int openError) {
@@ -192,6 +199,16 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
     const PortRoute route = RoutePort(name);
     d.resolved = route.path;
     d.registration = route.registration;
+    if (route.LeadsNowhere()) {
+        // Nothing was opened nor is looked at: the entry is the whole story.
+        const ClaimedEntry entry = DescribeClaimedEntry(name, route.registration);
+        d.error = ENOENT;
+        d.reason = entry.reason;
+        d.fix = entry.fix.line;
+        d.advice = entry.fix.advice;
+        d.available = AvailablePorts();
+        return d;
+    }
 
     struct stat st {};
     d.exists = stat(d.resolved.c_str(), &st) == 0;
@@ -229,18 +246,6 @@ PortDiagnosis DiagnosePort(std::string_view name, int openError) {
                    TrFormat("{0} is not a serial port. Choose a port from the list.", {d.resolved})};
             break;
         default: break;
-    }
-    // A registration the name did not follow is why it reached something else.
-    if (d.registration == Registration::Stale || d.registration == Registration::Ignored) {
-        const Fix entry = EntryFix(name, d.registration);
-        if (d.error == 0 || !d.exists) {
-            fix.line = entry.line;  // pointing the name elsewhere would only repeat it
-            fix.advice = entry.advice;
-        } else {
-            Append(fix.line, entry.line, "; ");
-            // The entry comes first in the box: it is what the user meant to reach.
-            fix.advice = entry.advice;
-        }
     }
     d.fix = fix.line;
     d.advice = fix.advice;

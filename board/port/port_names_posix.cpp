@@ -16,6 +16,9 @@ PortRoute RoutePort(std::string_view name) {
     const std::string entry = dir + "/" + std::string(name);
     const Registration registration = PortDirectoryTrusted(dir) ? EntryRegistrationState(entry) : Registration::None;
     if (registration == Registration::Live || registration == Registration::Mapping) return {entry, registration};
+    // A name the directory claims is never handed on: /dev/ttyS<n-1> is
+    // another device, a modem or a console, say.
+    if (registration != Registration::None) return {{}, registration};
     return {"/dev/ttyS" + std::to_string(n - 1), registration};
 }
 

@@ -50,8 +50,12 @@ int WaitFor(int fd, short events, Clock::time_point deadline, short* revents) {
 }  // namespace
 
 HANDLE OpenPortDevice(std::string_view name) {
-    const std::string path = ResolvePortName(name);
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const PortRoute route = RoutePort(name);
+    if (route.LeadsNowhere()) {
+        errno = ENOENT;  // as a pulled adapter's node
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = open(route.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
     // flock also binds root and closes TIOCEXCL's window between open and ioctl.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

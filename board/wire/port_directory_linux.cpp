@@ -76,11 +76,13 @@ Registration EntryRegistrationState(const std::string& entry) {
     if (lstat(entry.c_str(), &st) != 0) return Registration::None;
     const int lockFd = open(RegistrationLockPath(entry).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (lockFd >= 0) {
+        const std::string target = ReadLink(entry);
         struct stat lockSt {};
         const bool live = fstat(lockFd, &lockSt) == 0 && S_ISREG(lockSt.st_mode) && S_ISLNK(st.st_mode) &&
-                          HeldFor(lockFd, ReadLink(entry));
+                          HeldFor(lockFd, target);
         close(lockFd);
-        return live ? Registration::Live : Registration::Stale;
+        if (!live) return Registration::Stale;
+        return target == kUnpluggedTarget ? Registration::Unplugged : Registration::Live;
     }
     // pty numbers are reused: without a live board behind it, a link to one
     // may reach someone's shell. A link to an adapter that is unplugged is

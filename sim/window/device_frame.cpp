@@ -16,6 +16,7 @@
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "res/translation.h"
 #include "sim/window/lcd_panel.h"
@@ -73,9 +74,14 @@ wxString DescribeLine(const LineStatus& line, const LineSettings& settings, cons
            DescribeSettings(settings);
 }
 
-wxString Hint(const LineStatus& line, const std::string& port) {
+wxString Hint(const LineStatus& line, const std::string& port, const std::optional<NetReach>& reach) {
     if (!line.pluggedIn) return TrUiFormat("Unplugged: press Plug in to give {0} a line again", {port});
     if (line.programOpen) return TrUiFormat("Pelidrome has {0} open", {port});
+    // The dialog's list has names, not URLs.
+    if (reach)
+        return TrUiFormat("Pelidrome reaches {0} by a COMn name. Run this command once,\nthen choose {1} in "
+                          "Pelidrome and press 接続 (Connect):",
+                          {port, reach->name});
     return TrUiFormat("Start Pelidrome and press 接続 (Connect) with {0} selected", {port});
 }
 
@@ -114,10 +120,12 @@ struct DeviceFrame::Relay {
     }
 };
 
-DeviceFrame::DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start)
+DeviceFrame::DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+                         std::optional<NetReach> reach)
     : wxFrame(nullptr, wxID_ANY, TrUiFormat("Pelidrome virtual board — {0}", {portName})),
       board_(board),
       portName_(portName),
+      reach_(std::move(reach)),
       relay_(std::make_shared<Relay>()),
       log_(start),
       timer_(this),
@@ -166,6 +174,12 @@ wxWindow* DeviceFrame::BuildDeviceSide(wxWindow* parent) {
     plug_->Bind(wxEVT_BUTTON, &DeviceFrame::OnPlug, this);
     top->Add(plug_, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(top, 0, wxEXPAND | wxBOTTOM, 8);
+    if (reach_) {
+        // A field, not a label: the command is there to be copied.
+        reachCommand_ = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(reach_->command), wxDefaultPosition,
+                                       wxDefaultSize, wxTE_READONLY);
+        column->Add(reachCommand_, 0, wxEXPAND | wxBOTTOM, 8);
+    }
 
     lcd_ = new LcdPanel(panel);
     column->Add(lcd_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 2);
@@ -283,7 +297,7 @@ void DeviceFrame::ShowText(wxStaticText* text, const wxString& label) {
 void DeviceFrame::ShowLine() {
     const LineStatus line = board_.Line();
     ShowText(lineText_, DescribeLine(line, board_.Settings(), portName_));
-    ShowText(hint_, plugTrouble_.empty() ? Hint(line, portName_) : plugTrouble_);
+    ShowText(hint_, plugTrouble_.empty() ? Hint(line, portName_, reach_) : plugTrouble_);
     const wxString plug = line.pluggedIn ? TrUi("Unplug") : TrUi("Plug in");
     if (plug_->GetLabel() != plug) {
         plug_->SetLabel(plug);
@@ -294,6 +308,7 @@ void DeviceFrame::ShowLine() {
 
 wxString DeviceFrame::LineText() const { return lineText_->GetLabel(); }
 wxString DeviceFrame::HintText() const { return hint_->GetLabel(); }
+wxString DeviceFrame::ReachCommand() const { return reachCommand_ ? reachCommand_->GetValue() : wxString(); }
 
 void DeviceFrame::OnSlider(wxCommandEvent&) {
     board_.SetTemperature(SliderTemperature(slider_->GetValue()));

@@ -6,11 +6,13 @@
 // state of its own.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "sim/net_reach.h"
 #include "sim/virtual_board.h"
 #include "sim/view/wire_log.h"
 
@@ -18,6 +20,7 @@ class wxButton;
 class wxRadioBox;
 class wxSlider;
 class wxStaticText;
+class wxTextCtrl;
 
 namespace sim {
 
@@ -27,8 +30,10 @@ class WireLogView;
 
 class DeviceFrame : public wxFrame {
 public:
-    // The board must outlive the frame. portName is the COMn it registered as.
-    DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start);
+    // The board must outlive the frame. portName is the COMn it registered as,
+    // or the URL it is served at; then reach says how the dialog gets there.
+    DeviceFrame(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
+                std::optional<NetReach> reach = std::nullopt);
     ~DeviceFrame() override;
 
     static constexpr int kPollMs = 250;
@@ -53,6 +58,7 @@ public:
     const WireLog& Log() const { return log_; }
     wxString LineText() const;  // the line box's read-out
     wxString HintText() const;  // the one line at the top
+    wxString ReachCommand() const;  // served over the network: the command shown to copy; "" otherwise
 
     // Degrees Celsius for a slider position, and back.
     static double SliderTemperature(int position) { return position / 10.0; }
@@ -74,6 +80,7 @@ private:
 
     VirtualBoard& board_;
     std::string portName_;
+    std::optional<NetReach> reach_;
     std::shared_ptr<Relay> relay_;
     WireLog log_;
     wxTimer timer_;
@@ -89,6 +96,7 @@ private:
     wxRadioBox* faults_ = nullptr;
     wxButton* plug_ = nullptr;
     wxStaticText* hint_ = nullptr;
+    wxTextCtrl* reachCommand_ = nullptr;
     wxStaticText* lineText_ = nullptr;
     WireLogView* logView_ = nullptr;
 

@@ -23,13 +23,13 @@ void OnStopSignal(int) {
 class DeviceWindowApp : public wxApp {
 public:
     DeviceWindowApp(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
-                   const std::optional<WindowGeometry>& geometry)
-        : board_(board), portName_(portName), start_(start), geometry_(geometry) {}
+                   const std::optional<WindowGeometry>& geometry, const std::optional<NetReach>& reach)
+        : board_(board), portName_(portName), start_(start), geometry_(geometry), reach_(reach) {}
 
     // Not wxApp::OnInit: the command line is ours, not wx's.
     bool OnInit() override {
         SetAppName("pelidrome-board");
-        auto* frame = new DeviceFrame(board_, portName_, start_);
+        auto* frame = new DeviceFrame(board_, portName_, start_, reach_);
         SetTopWindow(frame);
         ShowPlaced(*frame, geometry_);
         SetSignalHandler(SIGINT, OnStopSignal);
@@ -43,16 +43,18 @@ private:
     std::string portName_;
     std::chrono::steady_clock::time_point start_;
     std::optional<WindowGeometry> geometry_;
+    std::optional<NetReach> reach_;
 };
 
 }  // namespace
 
 int RunDeviceWindow(VirtualBoard& board, const std::string& portName, std::chrono::steady_clock::time_point start,
-                   const std::optional<WindowGeometry>& geometry, const char* argv0) {
+                   const std::optional<WindowGeometry>& geometry, const std::optional<NetReach>& reach,
+                   const char* argv0) {
     // A failed start (no display) is reported on stderr: the toolkit's own
     // error box would need the display it lacks, and abort.
     wxLog::SetActiveTarget(new wxLogStderr);
-    wxApp::SetInstance(new DeviceWindowApp(board, portName, start, geometry));
+    wxApp::SetInstance(new DeviceWindowApp(board, portName, start, geometry, reach));
     int argc = 1;
     char* argv[] = {const_cast<char*>(argv0), nullptr};
     const int status = wxEntry(argc, argv);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "tests/support/gui_test_support.h"
 #include "tests/support/captured_stderr.h"
 #include "tests/support/test_locale.h"
+#include "tests/support/uart_guard.h"
 
 using namespace std::chrono_literals;
 
@@ -106,22 +108,25 @@ std::vector<Cause> Causes() {
          "一度接続してください。",
          "Pelidrome: COM1: the line is gone"},
     };
-    // A stale registration falls back to /dev/ttyS<n-1>, which must not open here.
-    struct stat st {};
-    if (stat("/dev/ttyS3", &st) != 0) {
-        causes.push_back({"stale registration",
-                          [](AppRig&) {
-                              const std::string entry = PortDir() + "/COM4";
-                              EXPECT_EQ(symlink("/dev/pts/9999", entry.c_str()), 0);
-                              close(open((entry + ".lock").c_str(), O_CREAT | O_WRONLY, 0600));
-                              return std::string("COM4");
-                          },
-                          false,
-                          "The virtual board registered as COM4 is no longer running. Start pelidrome-board again.",
-                          "COM4 として登録された仮想ボードはもう動いていません。pelidrome-board "
-                          "をもう一度起動してください。",
-                          "the virtual board registered as COM4 is no longer running"});
-    }
+    // Entries that claim the name but lead nowhere: never /dev/ttyS<n-1>.
+    causes.push_back({"stale registration",
+                      [](AppRig&) {
+                          const std::string entry = PortDir() + "/COM4";
+                          EXPECT_EQ(symlink("/dev/pts/9999", entry.c_str()), 0);
+                          close(open((entry + ".lock").c_str(), O_CREAT | O_WRONLY, 0600));
+                          return std::string("COM4");
+                      },
+                      false, "The virtual board that registered COM4 is no longer running. Start pelidrome-board again.",
+                      "COM4 を登録した仮想ボードはもう動いていません。pelidrome-board をもう一度起動してください。",
+                      "cannot open \"COM4\": the virtual board that registered COM4 is no longer running"});
+    causes.push_back({"board unplugged",
+                      [](AppRig& rig) {
+                          rig.board->HangUp();
+                          return std::string("COM1");
+                      },
+                      false, "The virtual board on COM1 is unplugged. Press Plug in in its window.",
+                      "COM1 の仮想ボードはケーブルが抜かれています。ボードのウィンドウで「ケーブルを接続」を押してください。",
+                      "cannot open \"COM1\": the virtual board on COM1 is unplugged"});
     return causes;
 }
 
@@ -173,5 +178,48 @@ TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         unlink((PortDir() + "/COM4").c_str());
         unlink((PortDir() + "/COM4.lock").c_str());
         unlink((PortDir() + "/COM5").c_str());
+    }
+}
+
+// The dialog's Connect with COM1 claimed by the port directory, on a machine
+// whose /dev/ttyS0 is a UART: the guard linked into these tests refuses and
+// records every open of /dev/ttyS*, so a fall-through shows without writing
+// the greeting into the hardware. The unclaimed name shows the guard sees it.
+TEST(ComOneClaimed, ConnectNeverReachesTheUart) {
+    const struct {
+        const char* name;
+        std::function<void(AppRig&)> arrange;
+        bool reachesUart;
+    } cases[] = {
+        {"board unplugged", [](AppRig& rig) { rig.board->HangUp(); }, false},
+        {"board gone",
+         [](AppRig& rig) {
+             rig.board->Unregister();
+             const std::string entry = PortDir() + "/COM1";
+             EXPECT_EQ(symlink("/dev/pts/9999", entry.c_str()), 0);
+             close(open((entry + ".lock").c_str(), O_CREAT | O_WRONLY, 0600));
+         },
+         false},
+        {"never registered", [](AppRig& rig) { rig.board->Unregister(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCatcher catcher;
+        AppRig rig;
+        c.arrange(rig);
+        rig.dialog->m_strPort = "COM1";
+        ForgetUartOpens();
+        std::string line;
+        RunModal(*rig.dialog, [&] { line = StderrOf([&] { Click(rig.Get<wxButton>(IDC_CONNECT)); }); });
+        ASSERT_EQ(catcher.messages.size(), 1u) << line;
+        EXPECT_EQ(catcher.messages[0].text, kOpenFailed);
+        const std::vector<std::string> tried = UartOpensTried();
+        EXPECT_EQ(std::count(tried.begin(), tried.end(), "/dev/ttyS0") > 0, c.reachesUart) << line;
+        if (!c.reachesUart) {
+            EXPECT_TRUE(tried.empty()) << tried.front();
+        }
+        EXPECT_TRUE(rig.Disconnected());
+        unlink((PortDir() + "/COM1").c_str());
+        unlink((PortDir() + "/COM1.lock").c_str());
     }
 }

@@ -192,7 +192,7 @@ TEST_F(PortDiagnosisTest, HolderSearchIsBoundedInTime) {
 }
 
 // An entry that is no link to a serial device is not offered as a port and
-// is named as the reason the name reached something else.
+// is named as the reason the name reaches nothing.
 TEST_F(PortDiagnosisTest, EntriesThatAreNoDevicesAreIgnored) {
     Register("COM1", pty_.slavePath);
     const std::string dir = runtime_.PortDir();
@@ -204,10 +204,9 @@ TEST_F(PortDiagnosisTest, EntriesThatAreNoDevicesAreIgnored) {
     for (const char* name : {"COM2", "COM3", "COM4", "COM5"}) {
         const PortDiagnosis d = DiagnosePort(name, ENOENT);
         EXPECT_EQ(d.registration, Registration::Ignored) << name;
-        EXPECT_EQ(d.resolved, "/dev/ttyS" + std::to_string(name[3] - '1')) << name;
-        EXPECT_NE(d.fix.find(std::string(name) + " in " + dir + " is not a link to a serial device and is ignored"),
-                  std::string::npos)
-            << d.fix;
+        EXPECT_EQ(d.resolved, "") << name << ": fell through";
+        EXPECT_EQ(d.reason, std::string(name) + " in " + dir + " is not a link to a serial device and is ignored");
+        EXPECT_EQ(d.fix.rfind("remove it, or point it at the adapter: ln -sfn ", 0), 0u) << d.fix;
         EXPECT_EQ(d.advice.rfind(std::string(name) + " in " + dir + " is not a link to a serial device", 0), 0u)
             << d.advice;
     }
@@ -217,18 +216,50 @@ TEST_F(PortDiagnosisTest, EntriesThatAreNoDevicesAreIgnored) {
         EXPECT_EQ(line.find(name), std::string::npos) << name << " offered: " << line;
 }
 
-// A stale registration makes COMn fall back to /dev/ttyS<n-1>; whatever that
-// says, the stale entry is the cause the user needs to hear first.
-TEST_F(PortDiagnosisTest, StaleRegistrationIsNamedWhateverTheFallbackSays) {
+// A registration that leads nowhere is the whole cause, whatever an open
+// said: the name never falls back to /dev/ttyS<n-1>.
+TEST_F(PortDiagnosisTest, ClaimedEntriesAreNamedAndNeverFallBack) {
+    Register("COM1", pty_.slavePath);
+    Register("COM2", kUnpluggedTarget);
     Register("COM4", pty_.slavePath);
     boards_.back()->Die();
-    for (const int error : {EBUSY, EACCES, EIO, ENOENT}) {
-        const PortDiagnosis d = DiagnosePort("COM4", error);
-        EXPECT_EQ(d.resolved, "/dev/ttyS3");
-        EXPECT_NE(d.fix.find("the virtual board registered as COM4 is no longer running"), std::string::npos)
-            << error << ": " << d.fix;
-        EXPECT_EQ(d.advice, "The virtual board registered as COM4 is no longer running. Start pelidrome-board again.")
-            << error;
+    Register("COM6", kUnpluggedTarget);  // killed while unplugged
+    boards_.back()->Die();
+    struct Case {
+        const char* name;
+        Registration state;
+        std::string reason, fix, advice;
+    };
+    const Case cases[] = {
+        {"COM2", Registration::Unplugged, "the virtual board on COM2 is unplugged",
+         "press Plug in in its window, or start pelidrome-board again",
+         "The virtual board on COM2 is unplugged. Press Plug in in its window."},
+        {"COM4", Registration::Stale, "the virtual board that registered COM4 is no longer running",
+         "start pelidrome-board again, or choose another port",
+         "The virtual board that registered COM4 is no longer running. Start pelidrome-board again."},
+        {"COM6", Registration::Stale, "the virtual board that registered COM6 is no longer running",
+         "start pelidrome-board again, or choose another port",
+         "The virtual board that registered COM6 is no longer running. Start pelidrome-board again."},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {0, EBUSY, EACCES, EIO, ENOENT}) {
+            SCOPED_TRACE(std::string(c.name) + " after error " + std::to_string(error));
+            const PortDiagnosis d = DiagnosePort(c.name, error);
+            EXPECT_EQ(d.registration, c.state);
+            EXPECT_EQ(d.resolved, "");
+            EXPECT_FALSE(d.exists);
+            EXPECT_EQ(d.error, ENOENT);
+            EXPECT_EQ(d.reason, c.reason);
+            EXPECT_EQ(d.fix, c.fix);
+            EXPECT_EQ(d.advice, c.advice);
+        }
+        const std::string line = StderrOfFailedOpen(c.name);
+        const std::string opening = "Pelidrome: cannot open \"" + std::string(c.name) + "\": " + c.reason +
+                                    "; ports here: COM1 (" + pty_.slavePath + ")";
+        const std::string ending = "; fix: " + c.fix + "\n";
+        EXPECT_EQ(line.rfind(opening, 0), 0u) << line;
+        ASSERT_GE(line.size(), ending.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - ending.size()), ending) << line;
     }
 }
 
@@ -247,8 +278,8 @@ TEST_F(PortDiagnosisTest, MissingDeviceListsThePortsThatExist) {
          "Pelidrome: cannot open \"COM3\" (" + entry +
              " -> /dev/serial/by-id/usb-unplugged-if00-port0): No such file or directory",
          "fix: plug in the adapter COM3 points at, or point it elsewhere"},
-        {"COM4", "Pelidrome: cannot open \"COM4\" (/dev/ttyS3): No such file or directory",
-         "fix: the virtual board registered as COM4 is no longer running"},
+        {"COM4", "Pelidrome: cannot open \"COM4\": the virtual board that registered COM4 is no longer running",
+         "fix: start pelidrome-board again"},
         {"/dev/ttyUSB97", "Pelidrome: cannot open \"/dev/ttyUSB97\": No such file or directory", ""},
     };
     for (const Case& c : cases) {

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
+#include "board/board_link.h"
 #include "board/port/port_names_posix.h"
 #include "tests/board/live_registration.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_runtime_dir.h"
+#include "tests/support/uart_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +37,7 @@ protected:
 
     testsupport::TempRuntimeDir runtime{"pelidrome-names"};
     std::string runtime_, dir_;
+    std::unique_ptr<LiveRegistration> held_;
 };
 
 TEST_F(PortNamesTest, DirectoryFollowsXdgRuntimeDir) {
@@ -55,12 +60,19 @@ TEST_F(PortNamesTest, NamesWithoutMappingFollowTheDeviceConvention) {
 }
 
 // Only a registration with a live board behind it, or the user's own entry
-// for a device, is followed; anything else falls back to the ttyS convention.
+// for a device, is followed; any other entry leads nowhere, and only a name
+// with no entry at all follows the ttyS convention.
 TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     MakeDir(0700);
     PtyPair live, orphan, reused, moving;
     LiveRegistration running(dir_ + "/COM1", live.slavePath);
     ASSERT_TRUE(running.Holding());
+    LiveRegistration unplugged(dir_ + "/COM14", kUnpluggedTarget);
+    ASSERT_TRUE(unplugged.Holding());
+    // Unplugged, then killed.
+    LiveRegistration(dir_ + "/COM15", kUnpluggedTarget).Die();
+    // A hand-made link to where an unplugged board points, with no lock.
+    Map("COM16", kUnpluggedTarget);
     LiveRegistration killed(dir_ + "/COM2", orphan.slavePath);
     killed.Die();
     Map("COM3", reused.slavePath);  // no lock at all, and a pty
@@ -77,29 +89,71 @@ TEST_F(PortNamesTest, EntriesAreFollowedOnlyWhenLiveOrTheUsersOwn) {
     LiveRegistration claiming(dir_ + "/COM7", orphan.slavePath, moving.slavePath);
     ASSERT_TRUE(claiming.Holding());
 
+    enum class Leads { Entry, Nowhere, Uart };
     const struct {
         const char* name;
         Registration state;
-        bool followed;
+        Leads leads;
     } cases[] = {
-        {"COM1", Registration::Live, true},    {"COM2", Registration::Stale, false},
-        {"COM3", Registration::Stale, false},  {"COM4", Registration::Stale, false},
-        {"COM5", Registration::Mapping, true}, {"COM6", Registration::Ignored, false},
-        {"COM7", Registration::Stale, false},  {"COM8", Registration::None, false},
-        {"COM9", Registration::Mapping, true}, {"COM10", Registration::Ignored, false},
-        {"COM11", Registration::Ignored, false}, {"COM12", Registration::Ignored, false},
-        {"COM13", Registration::Ignored, false},
+        {"COM1", Registration::Live, Leads::Entry},         {"COM2", Registration::Stale, Leads::Nowhere},
+        {"COM3", Registration::Stale, Leads::Nowhere},      {"COM4", Registration::Stale, Leads::Nowhere},
+        {"COM5", Registration::Mapping, Leads::Entry},      {"COM6", Registration::Ignored, Leads::Nowhere},
+        {"COM7", Registration::Stale, Leads::Nowhere},      {"COM8", Registration::None, Leads::Uart},
+        {"COM9", Registration::Mapping, Leads::Entry},      {"COM10", Registration::Ignored, Leads::Nowhere},
+        {"COM11", Registration::Ignored, Leads::Nowhere},   {"COM12", Registration::Ignored, Leads::Nowhere},
+        {"COM13", Registration::Ignored, Leads::Nowhere},   {"COM14", Registration::Unplugged, Leads::Nowhere},
+        {"COM15", Registration::Stale, Leads::Nowhere},     {"COM16", Registration::Stale, Leads::Nowhere},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PortRegistrationState(c.name), c.state) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PortRegistrationState(c.name), c.state);
+        const PortRoute route = RoutePort(c.name);
+        EXPECT_EQ(route.registration, c.state);
         const int n = ComPortNumber(c.name);
-        EXPECT_EQ(ResolvePortName(c.name), c.followed ? dir_ + "/" + c.name : "/dev/ttyS" + std::to_string(n - 1))
-            << c.name;
+        const std::string path = c.leads == Leads::Entry     ? dir_ + "/" + c.name
+                                 : c.leads == Leads::Nowhere ? std::string()
+                                                             : "/dev/ttyS" + std::to_string(n - 1);
+        EXPECT_EQ(route.path, path);
+        EXPECT_EQ(route.LeadsNowhere(), c.leads == Leads::Nowhere);
     }
 
     running.Die();
     EXPECT_EQ(PortRegistrationState("COM1"), Registration::Stale);
-    EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
+    EXPECT_TRUE(RoutePort("COM1").LeadsNowhere());
+}
+
+// With a UART at /dev/ttyS0, as on many machines: the guard stands in for it
+// (it refuses and records every open of /dev/ttyS*), so a name that wrongly
+// falls through is seen without reaching the hardware.
+TEST_F(PortNamesTest, AClaimedComOneIsNeverOpenedAsTheUart) {
+    MakeDir(0700);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool reachesUart;
+    } cases[] = {
+        {"unplugged board",
+         [&] { held_ = std::make_unique<LiveRegistration>(dir_ + "/COM1", kUnpluggedTarget); }, false},
+        {"board gone", [&] { LiveRegistration(dir_ + "/COM1", "/dev/pts/9999").Die(); }, false},
+        {"board gone while unplugged", [&] { LiveRegistration(dir_ + "/COM1", kUnpluggedTarget).Die(); }, false},
+        {"a note, no link", [&] { std::ofstream(dir_ + "/COM1") << "a note"; }, false},
+        {"never registered", [] {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        ForgetUartOpens();
+        const HANDLE port = OpenBoardPort("COM1", 38400);
+        const int error = PortLastError();
+        ASSERT_EQ(port, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(UartOpensTried(), c.reachesUart ? std::vector<std::string>{"/dev/ttyS0"} : std::vector<std::string>{});
+        if (!c.reachesUart) {
+            EXPECT_EQ(error, ENOENT);
+        }
+        held_.reset();
+        unlink((dir_ + "/COM1").c_str());
+        unlink((dir_ + "/COM1.lock").c_str());
+    }
 }
 
 TEST_F(PortNamesTest, DirectoryOpenToOthersIsIgnored) {

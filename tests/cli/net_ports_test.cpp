@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "sim/net_server.h"
@@ -81,6 +82,32 @@ TEST_F(NetPorts, AMappedNameOpensItsUrlUntilUnmapped) {
     // A host that would put a line of its own into the file.
     EXPECT_EQ(RunCli({"ports", "map", "COM12", "rfc2217://a\nCOM1:7000"}).code, 1);
     EXPECT_EQ(ReadFile(NamesFile()).find("COM1:7000"), std::string::npos);
+}
+
+// What a new user does from the README: start the board with --listen, run
+// the command it prints, and reach it by that name (as the dialog does).
+TEST_F(NetPorts, TheListeningBoardPrintsTheCommandThatNamesIt) {
+    std::string error;
+    ASSERT_TRUE(Board().Register(2, &error)) << error;  // COM2 has a board: the name passes it over
+    ChildProcess served(PELIDROME_BOARD_BINARY, {"--headless", "--listen", "127.0.0.1:0"},
+                        ChildOptions{{"LANGUAGE"}, {{"LC_ALL", "C"}}, "", false});
+    ASSERT_TRUE(served.WaitForOutput("press 接続 (Connect).", std::chrono::milliseconds(5000))) << served.Stderr();
+    const std::string out = served.Stdout();
+    const std::size_t at = out.find("\n  pelidromectl ports map ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream command(out.substr(at + 3, out.find('\n', at + 3) - at - 3));
+    std::vector<std::string> args;
+    for (std::string word; command >> word;) args.push_back(word);
+    ASSERT_EQ(args.size(), 5u) << out;
+    EXPECT_EQ(args[3], "COM3");
+    EXPECT_TRUE(Has(out, "Virtual board on " + args[4] + " (")) << out;
+    EXPECT_TRUE(Has(out, "then choose COM3 in the dialog")) << out;
+
+    const Outcome mapped = RunCli(std::vector<std::string>(args.begin() + 1, args.end()));
+    ASSERT_EQ(mapped.code, 0) << mapped.err;
+    const Outcome lcd = RunCli({"--port", "COM3", "lcd", "by name", ""});
+    EXPECT_EQ(lcd.code, 0) << lcd.err;
+    EXPECT_TRUE(served.WaitForOutput("LCD: [by name", std::chrono::milliseconds(3000))) << served.Stdout();
 }
 
 TEST_F(NetPorts, EachFailureSaysWhatWentWrong) {

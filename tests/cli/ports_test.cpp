@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -258,6 +261,93 @@ TEST_F(Ports, ListingOpensNoDeviceUnderStrace) {
     const std::string namedLog = runtime_.Path() + "/named.strace";
     traced({"ports", "COM2"}, namedLog);
     EXPECT_EQ(DevicesOpened(namedLog), std::vector<std::string>{runtime_.PortDir() + "/COM2"});
+}
+
+// The tool under strace, which refuses (and records) every open of
+// /dev/ttyS0: on this class of machine a real UART, which a name that falls
+// through would reach. nullopt when strace is missing or may not trace here.
+struct Traced {
+    Outcome outcome;
+    std::string trace;  // strace's lines for /dev/ttyS0
+};
+
+std::optional<Traced> RunKeptOffTheUart(const std::vector<std::string>& args, const std::string& dir) {
+    const std::string strace = FindOnPath("strace");
+    if (strace.empty() || std::system((strace + " -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+        return std::nullopt;
+    const std::string traceFile = dir + "/ttyS0.trace";
+    std::vector<std::string> traced{"-f", "-qq", "-e", "signal=none", "-P", "/dev/ttyS0", "-e", "trace=open,openat",
+                                    "-e", "inject=open,openat:error=EACCES", "-o", traceFile, PELIDROMECTL_BINARY};
+    traced.insert(traced.end(), args.begin(), args.end());
+    ChildOptions options;
+    options.unset = {"LANGUAGE"};
+    // LeakSanitizer does not run under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.set = {{"LC_ALL", "C"}, {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    ChildProcess process(strace, traced, options);
+    process.CloseInput();
+    const int status = process.Wait(std::chrono::milliseconds(20000));
+    Traced t;
+    t.outcome.exited = status != -1 && WIFEXITED(status);
+    t.outcome.code = t.outcome.exited ? WEXITSTATUS(status) : -1;
+    t.outcome.out = process.Stdout();
+    t.outcome.err = process.Stderr();
+    std::ifstream in(traceFile);
+    t.trace.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return t;
+}
+
+// COM1 claimed by the port directory leads nowhere, in the tool's commands
+// and in its listing; only a COM1 nothing claims goes to /dev/ttyS0.
+TEST_F(Ports, AClaimedComOneIsNeverOpenedAsTheUart) {
+    const std::string dir = runtime_.PortDir();
+    mkdir(dir.c_str(), 0700);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string registration, said;  // "" for the name nothing claims
+    } cases[] = {
+        {"board unplugged",
+         [&] {
+             std::string error;
+             ASSERT_TRUE(Board().Register(1, &error)) << error;
+             Board().HangUp();
+         },
+         "[virtual board: unplugged]", "the virtual board on COM1 is unplugged"},
+        {"board gone",
+         [&] {
+             Board().Unregister();
+             ASSERT_EQ(symlink("/dev/pts/9999", (dir + "/COM1").c_str()), 0);
+             std::ofstream(dir + "/COM1.lock") << "/dev/pts/9999";
+         },
+         "[virtual board: stale, the board is gone]", "the virtual board that registered COM1 is no longer running"},
+        {"never registered",
+         [&] {
+             unlink((dir + "/COM1").c_str());
+             unlink((dir + "/COM1.lock").c_str());
+         },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto temp = RunKeptOffTheUart({"--port", "COM1", "temp"}, runtime_.Path());
+        if (!temp) GTEST_SKIP() << "needs strace";
+        EXPECT_EQ(temp->outcome.code, 2) << temp->outcome.err;
+        if (c.said.empty()) {
+            // The control: strace sees the open it refuses.
+            EXPECT_TRUE(Has(temp->trace, "\"/dev/ttyS0\"")) << temp->trace;
+            continue;
+        }
+        EXPECT_EQ(temp->trace, "");
+        EXPECT_TRUE(Has(temp->outcome.err, "cannot open \"COM1\": " + c.said + ";")) << temp->outcome.err;
+
+        const auto ports = RunKeptOffTheUart({"ports", "COM1"}, runtime_.Path());
+        EXPECT_EQ(ports->outcome.code, 0) << ports->outcome.err;
+        EXPECT_EQ(ports->trace, "");
+        EXPECT_TRUE(Has(ports->outcome.out, "COM1  " + c.registration + "\n    missing (" + c.said + ")\n"))
+            << ports->outcome.out;
+    }
 }
 
 TEST_F(Ports, RelativeNameIsAUsageError) {

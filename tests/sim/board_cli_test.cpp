@@ -175,7 +175,7 @@ TEST(BoardCli, ARegistrationDiesWithItsBoard) {
     }
 
     EXPECT_EQ(PortRegistrationState("COM200"), Registration::Stale);
-    EXPECT_EQ(ResolvePortName("COM200"), "/dev/ttyS199");
+    EXPECT_TRUE(RoutePort("COM200").LeadsNowhere());
     EXPECT_FALSE(BoardPort("COM200", 38400).IsOpen());
     pollfd p{stranger, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "bytes reached the stranger's terminal";
@@ -304,14 +304,31 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         EXPECT_FALSE(Exists(runtime.PortDir() + "/COM6"));
     }
     {
-        SCOPED_TRACE("hang-up: the line is gone, the board runs on");
+        SCOPED_TRACE("hang-up: the line is gone, the board runs on and keeps its name");
         BoardProcess board({"--headless", "--port", "COM7", "--fault", "hangup@0"});
         ASSERT_TRUE(board.WaitForOutput("Virtual board on COM7", milliseconds(3000))) << board.Stderr();
         simtest::ProgramSide line(runtime.PortDir() + "/COM7");
         ASSERT_TRUE(line.Write({0xD5}));
-        EXPECT_TRUE(GoneWithin(runtime.PortDir() + "/COM7", milliseconds(3000)));
-        EXPECT_TRUE(board.WaitForOutput("COM7: the line hung up", milliseconds(3000))) << board.Stdout();
+        EXPECT_TRUE(board.WaitForOutput("COM7: the line hung up; COM7 stays registered, unplugged, until the board stops",
+                                        milliseconds(3000)))
+            << board.Stdout();
+        EXPECT_EQ(PortRegistrationState("COM7"), Registration::Unplugged);
+        EXPECT_TRUE(RoutePort("COM7").LeadsNowhere());
         EXPECT_EQ(board.Wait(milliseconds(100)), -1) << "the board stopped";
+        board.Signal(SIGTERM);
+        EXPECT_TRUE(GoneWithin(runtime.PortDir() + "/COM7", milliseconds(3000)));
+    }
+    {
+        SCOPED_TRACE("killed while unplugged: stale, and still leading nowhere");
+        BoardProcess board({"--headless", "--port", "COM8", "--fault", "hangup@0"});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on COM8", milliseconds(3000))) << board.Stderr();
+        simtest::ProgramSide line(runtime.PortDir() + "/COM8");
+        ASSERT_TRUE(line.Write({0xD5}));
+        ASSERT_TRUE(board.WaitForOutput("COM8: the line hung up", milliseconds(3000))) << board.Stdout();
+        board.Signal(SIGKILL);
+        board.Wait(milliseconds(3000));
+        EXPECT_EQ(PortRegistrationState("COM8"), Registration::Stale);
+        EXPECT_TRUE(RoutePort("COM8").LeadsNowhere());
     }
     {
         SCOPED_TRACE("hang-up of a board served over the network, which registered no COMn");
@@ -324,7 +341,7 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         ASSERT_TRUE(port.IsOpen()) << url;
         EXPECT_NE(SendByte(port.Handle(), 0xD5), BOARD_OK);
         EXPECT_TRUE(board.WaitForOutput(url + ": the line hung up", milliseconds(3000))) << board.Stdout();
-        EXPECT_EQ(board.Stdout().find("no longer registered"), std::string::npos) << board.Stdout();
+        EXPECT_EQ(board.Stdout().find("stays registered"), std::string::npos) << board.Stdout();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "board/port/port_names_posix.h"
+#include "sim/net_reach.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
 #include "tests/support/temp_runtime_dir.h"
@@ -101,6 +102,55 @@ TEST_F(Registration, ReplacesStaleEntriesOnly) {
     EXPECT_FALSE(Exists(Entry("COM5")));  // re-registering left COM5
 }
 
+// Unplugged, a board keeps its name as a pulled adapter does: taken, leading
+// nowhere, and its own again at Plug in.
+TEST_F(Registration, AnUnpluggedBoardKeepsItsNameLeadingNowhere) {
+    auto a = NewBoard();
+    std::string error;
+    ASSERT_EQ(a->Register(0, &error), "COM1") << error;
+    a->HangUp();
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Unplugged);
+    EXPECT_EQ(LinkTarget(Entry("COM1")), kUnpluggedTarget);
+    EXPECT_TRUE(RoutePort("COM1").LeadsNowhere());
+
+    auto b = NewBoard();
+    EXPECT_FALSE(b->Register(1, &error));
+    EXPECT_EQ(b->Register(0, &error), "COM2") << error;
+
+    ASSERT_TRUE(a->PlugIn(&error)) << error;
+    EXPECT_EQ(PortRegistrationState("COM1"), ::Registration::Live);
+    EXPECT_EQ(LinkTarget(Entry("COM1")), a->SlavePath());
+    simtest::ProgramSide line(ResolvePortName("COM1"));
+    ASSERT_TRUE(line.Write({0xD5}));
+    EXPECT_EQ(line.Read(1, std::chrono::milliseconds(1000)), Bytes{0xFA});
+
+    a->HangUp();
+    a.reset();
+    EXPECT_FALSE(Exists(Entry("COM1")));
+    EXPECT_FALSE(Exists(Entry("COM1.lock")));
+}
+
+// A network board is named for the dialog with a COMn that hides nothing:
+// no board (live, unplugged or gone) and no adapter of the user's there.
+TEST_F(Registration, ANetworkBoardIsNamedWithTheFirstComThatHidesNothing) {
+    const std::string url = "rfc2217://127.0.0.1:7000";
+    EXPECT_EQ(sim::HowToReach(url).name, "COM2") << "no port directory yet";
+    auto a = NewBoard();
+    auto b = NewBoard();
+    std::string error;
+    ASSERT_EQ(a->Register(2, &error), "COM2") << error;
+    ASSERT_EQ(b->Register(3, &error), "COM3") << error;
+    b->HangUp();
+    ASSERT_EQ(symlink("/dev/pts/nonexistent-999", Entry("COM4").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/serial/by-id/usb-unplugged-if00-port0", Entry("COM5").c_str()), 0);
+    const sim::NetReach reach = sim::HowToReach(url);
+    EXPECT_EQ(reach.name, "COM6");
+    EXPECT_EQ(reach.command, "pelidromectl ports map COM6 " + url);
+    for (const char* com : {"COM6", "COM7", "COM8", "COM9"})
+        ASSERT_EQ(symlink("/dev/null", Entry(com).c_str()), 0);
+    EXPECT_EQ(sim::HowToReach(url).name, "COM2") << "every one taken";
+}
+
 TEST_F(Registration, RefusesAnUntrustedDirectory) {
     ASSERT_EQ(mkdir(runtime.PortDir().c_str(), 0755), 0);
     ASSERT_EQ(chmod(runtime.PortDir().c_str(), 0755), 0);
@@ -126,6 +176,12 @@ TEST_F(Registration, LeavesAnEntryItNoLongerOwns) {
     ASSERT_EQ(a->Register(0, &error), "COM1");
     ASSERT_EQ(unlink(Entry("COM1").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", Entry("COM1").c_str()), 0);
+    a->HangUp();  // the unplugged board does not take it back
+    EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
+    EXPECT_FALSE(a->PlugIn(&error));
+    EXPECT_NE(error.find("COM1 is no longer this board's"), std::string::npos) << error;
+    EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
+    EXPECT_FALSE(Exists(Entry("COM1.lock")));
     a.reset();
     EXPECT_EQ(LinkTarget(Entry("COM1")), "/dev/null");
 }

@@ -17,6 +17,7 @@
 
 #include "board/board_link.h"
 #include "board/board_port.h"
+#include "board/port_diagnosis.h"
 #include "res/string_table.h"
 #include "sim/device_model.h"
 #include "sim/virtual_board.h"
@@ -298,6 +299,11 @@ TEST_F(DeviceFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
     EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
     // As the program does after the error: the dead port is closed.
     Disconnect();
+    // A new Connect meanwhile finds the name with its device gone, as a
+    // pulled adapter's, and is told why.
+    BoardPort again;
+    EXPECT_FALSE(again.Open("COM7", 38400));
+    EXPECT_EQ(DiagnosePort("COM7", again.Error()).reason, "the virtual board on COM7 is unplugged");
 
     Click(plug);
     EXPECT_EQ(plug.GetLabel(), "Unplug");
@@ -340,6 +346,30 @@ TEST_F(DeviceWindowTest, LcdAndWireLogKeepTheirFacesInThisLocale) {
     // Among Japanese text, as the translated rows show it.
     EXPECT_EQ(log.GetTextExtent(wxString::FromUTF8("チャネル 0 (25.0 °C)")).x,
               log.GetTextExtent(wxString::FromUTF8("チャネル 0 (25.0 0C)")).x);
+}
+
+// Served over the network: the dialog's list has no URLs, so the window
+// says which COMn to name it and shows the command to copy.
+TEST(DeviceWindowServed, ShowsTheCommandThatNamesItForTheDialog) {
+    testsupport::TempRuntimeDir runtime;
+    auto board = sim::VirtualBoard::Create();
+    ASSERT_TRUE(board);
+    const std::string url = "rfc2217://127.0.0.1:7000";
+    const sim::NetReach reach{"COM3", "pelidromectl ports map COM3 " + url};
+    auto* frame = new sim::DeviceFrame(*board, url, std::chrono::steady_clock::now(), reach);
+    frame->Show();
+    frame->PollBoard();
+    EXPECT_EQ(frame->ReachCommand(), reach.command);
+    EXPECT_TRUE(frame->HintText().Contains("choose COM3 in Pelidrome and press 接続 (Connect)")) << frame->HintText();
+    EXPECT_FALSE(frame->HintText().Contains(url + " selected")) << frame->HintText();
+    frame->Destroy();
+    EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.IsEmpty(); }));
+
+    // A board on a COMn of its own needs no command.
+    frame = new sim::DeviceFrame(*board, "COM7", std::chrono::steady_clock::now());
+    EXPECT_EQ(frame->ReachCommand(), "");
+    frame->Destroy();
+    EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.IsEmpty(); }));
 }
 
 }  // namespace
