@@ -5,4 +5,8 @@
 class CAboutDialog : public wxDialog {
 public:
     explicit CAboutDialog(wxWindow* parent = nullptr);
+
+    // An addition below the template's controls, in dialog units: where the
+    // help is, since F1 says only that the help file cannot be opened.
+    static inline const wxRect kHelpLine{40, 40, 188, 8};
 };

@@ -21,6 +21,9 @@ bool MayNotEndLine(wxUniChar c) {
     return set.Find(c) != wxNOT_FOUND;
 }
 
+// A name and the bracket after it ("COM1（/dev/pts/13）") go together.
+bool KeptWithWordBefore(wxUniChar c, wxUniChar previous) { return !IsWide(previous) && MayNotEndLine(c); }
+
 struct Piece {
     wxString text;
     bool spaceBefore = false;
@@ -37,8 +40,8 @@ std::vector<Piece> Pieces(const wxString& paragraph) {
             previous = c;
             continue;
         }
-        const bool breakHere =
-            previous != ' ' && (IsWide(previous) || IsWide(c)) && !MayNotStartLine(c) && !MayNotEndLine(previous);
+        const bool breakHere = previous != ' ' && (IsWide(previous) || IsWide(c)) && !MayNotStartLine(c) &&
+                               !MayNotEndLine(previous) && !KeptWithWordBefore(c, previous);
         if (pieces.empty() || space || breakHere) pieces.push_back({wxString(), space && !pieces.empty()});
         pieces.back().text += c;
         space = false;

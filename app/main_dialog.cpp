@@ -21,6 +21,7 @@
 #include "res/dialog_templates.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "res/translation.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ CMainDialog::CMainDialog(wxWindow* parent)
       m_strLcd(wxString::FromUTF8(res::kGreetingLine1.data(), res::kGreetingLine1.size()) + "\r\n" +
                wxString::FromUTF8(res::kGreetingLine2.data(), res::kGreetingLine2.size())),
       m_hIcon(ProgramIcons()),
-      m_timer(*this, kTimerId) {
+      m_timer(*this, kTimerId),
+      m_history(*this) {
     CreateFromTemplate(*this, parent, res::kMainDialog, wxDIALOG_NO_PARENT);
     // No control has ID 1; Enter ends the dialog through OnOK (char hook).
     SetAffirmativeId(IDOK);
@@ -68,6 +70,7 @@ CMainDialog::CMainDialog(wxWindow* parent)
     Bind(wxEVT_CHAR_HOOK, &CMainDialog::OnCharHook, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_history.ShowWindow(); }, IDM_HISTORY);
 
     OnInitDialog();
     Centre();
@@ -82,7 +85,9 @@ void CMainDialog::OnInitDialog() {
     TransferDataToWindow();
 
     const std::string_view aboutText = res::LoadStringResource(IDS_ABOUTBOX);
-    if (!aboutText.empty()) InstallAboutEntry(*this, FromUtf8(aboutText));
+    if (!aboutText.empty()) {
+        InstallAboutEntry(*this, FromUtf8(aboutText), {{IDM_HISTORY, FromUtf8(Tr("Temperature &history..."))}});
+    }
 
     SetIcons(m_hIcon);
     m_timer.Start(std::chrono::milliseconds(kTimerPeriodMs));
@@ -162,6 +167,7 @@ void CMainDialog::OnTimer(wxTimerEvent& event) {
             if (!m_bTickFailing) ReportExchangeFailure(result);
         }
         m_bTickFailing = result != BOARD_OK;
+        m_history.Take(result == BOARD_OK ? std::optional(sample) : std::nullopt);
         // Last: closing the port ends the run.
         CloseIfLineGone(result);
     }
@@ -247,6 +253,7 @@ void CMainDialog::ClosePort() {
     CloseBoardPort(m_hPort);
     m_hPort = INVALID_HANDLE_VALUE;
     m_bTickFailing = false;  // the next connection's readings are a run of their own
+    m_history.LineClosed();
     wxWindow* connect = FindWindow(IDC_CONNECT);
     wxWindow* apply = FindWindow(IDC_APPLY);
     connect->Enable();

@@ -5,6 +5,7 @@
 #include <wx/iconbndl.h>
 
 #include "app/poll_timer.h"
+#include "app/temperature_history.h"
 #include "board/board_link.h"
 
 class wxCheckBox;
@@ -24,6 +25,8 @@ public:
     int m_nSpeed;
     wxString m_strLcd;
     wxIconBundle m_hIcon;
+
+    const TemperatureHistory& History() const { return m_history; }
 
     static constexpr int kTimerId = 0;
     static constexpr int kTimerPeriodMs = 1000;
@@ -57,6 +60,7 @@ private:
     void ClosePort();
 
     PollTimer m_timer;
+    TemperatureHistory m_history;  // every reading, for the history window
     bool m_bDestroyed = false;
     BoardResult m_nLastResult = BOARD_OK;  // of the last LCD update
     bool m_bTickFailing = false;           // a run of failed readings is reported once

@@ -18,21 +18,27 @@
 #include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "app/box_text_wrap.h"
 #include "app/message_box.h"
 #include "app/platform_window.h"
 #include "res/resource_ids.h"
+#include "res/translation.h"
 
 namespace {
 
 constexpr const char* kCompactName = "pelidrome-compact";
 
-// Scoped by widget name, so message boxes keep the theme's look.
+// Scoped by widget name, so message boxes keep the theme's look. A list's
+// arrow takes 10 pixels of the box, so that a closed list shows "COM12"
+// whole, but is drawn at the icon's own 16: at any other size the theme's
+// icon is the scalable one, and drawing it loads the SVG loader (librsvg and
+// libxml2, 8 MB).
 constexpr const char* kCompactCss = R"css(
 #pelidrome-compact button { min-height: 0; padding: 0 6px; }
 #pelidrome-compact combobox button { min-height: 0; padding: 0 1px 0 3px; }
-#pelidrome-compact combobox arrow { min-height: 0; min-width: 10px; }
+#pelidrome-compact combobox arrow { min-width: 16px; min-height: 16px; margin: 0 -3px; }
 #pelidrome-compact entry { min-height: 0; padding: 0 3px; }
 #pelidrome-compact textview text { padding: 0; }
 #pelidrome-compact checkbutton { min-height: 0; padding: 0; }
@@ -97,17 +103,26 @@ void DeleteOpening(gpointer data, GClosure*) { delete static_cast<ListOpening*>(
 
 }  // namespace
 
-void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
-    dialog.Bind(wxEVT_CONTEXT_MENU, [&dialog, text](wxContextMenuEvent& event) {
+void InstallAboutEntry(wxDialog& dialog, const wxString& text, const std::vector<MenuEntry>& before) {
+    dialog.Bind(wxEVT_CONTEXT_MENU, [&dialog, text, before](wxContextMenuEvent& event) {
         const bool fromKeyboard = event.GetPosition() == wxDefaultPosition;
         if (!fromKeyboard && !IsBackground(event.GetEventObject(), dialog)) {
             event.Skip();
             return;
         }
         wxMenu menu;
+        for (const MenuEntry& entry : before) menu.Append(entry.id, entry.text);
+        if (!before.empty()) menu.AppendSeparator();
         menu.Append(IDM_ABOUTBOX, text);
         dialog.PopupMenu(&menu);
     });
+}
+
+void TakeInputBesideModalDialog(wxTopLevelWindow& window) {
+    // A group of its own: a modal dialog's hold on input reaches only its own group.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window.GetHandle()));
+    g_object_unref(group);
 }
 
 void PrepareCompactControls(wxDialog& dialog) {
@@ -159,6 +174,8 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
     }
     box.ShowModal();
 }
+
+wxString WhereTheHelpIs() { return wxString::FromUTF8(Tr("Help: man Pelidrome, and the README")); }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     GtkWidget* combo = GTK_WIDGET(list.GetHandle());

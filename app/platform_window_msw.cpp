@@ -26,12 +26,17 @@ public:
 
 }  // namespace
 
-void InstallAboutEntry(wxDialog& dialog, const wxString& text) {
+void InstallAboutEntry(wxDialog& dialog, const wxString& text, const std::vector<MenuEntry>& before) {
     wxMenu* systemMenu = dialog.MSWGetSystemMenu();
     if (!systemMenu) return;
+    // Apart from Close, the system's last entry.
+    if (!before.empty()) systemMenu->AppendSeparator();
+    for (const MenuEntry& entry : before) systemMenu->Append(entry.id, entry.text);
     systemMenu->AppendSeparator();
     systemMenu->Append(IDM_ABOUTBOX, text);
 }
+
+void TakeInputBesideModalDialog(wxTopLevelWindow&) {}
 
 void PrepareCompactControls(wxDialog&) {}
 
@@ -77,6 +82,8 @@ void ShowBox(HWND owner, const wxString& text, const wxString& caption, const wx
 void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& caption, const wxString& secondary) {
     ShowBox(parent ? static_cast<HWND>(parent->GetHWND()) : nullptr, text, caption, secondary);
 }
+
+wxString WhereTheHelpIs() { return "Help: README.txt, beside the program"; }
 
 void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     auto opening = [&list, callback] {

@@ -1,24 +1,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/interrupt.h"
-#include "cli/iso_time.h"
 #include "cli/messages.h"
 #include "cli/standard_output.h"
+#include "readings/iso_time.h"
+#include "readings/reading_csv.h"
 
 namespace {
 
+// With its line break.
 std::string Row(const Request& r, const std::string& time, BoardResult result, std::uint32_t sample) {
-    if (result != BOARD_OK) return r.csv ? time + ",," : time;
-    const double celsius = TemperatureFromAdc(sample);
-    if (!r.csv) return time + " " + FormatTemperature(celsius);
-    char value[64];
-    std::snprintf(value, sizeof value, "%.1f,%u", celsius, sample);  // no padding inside a field
-    return time + "," + value;
+    if (r.csv) return ReadingCsvRow(time, result == BOARD_OK ? std::optional(sample) : std::nullopt);
+    if (result != BOARD_OK) return time + "\n";
+    return time + " " + FormatTemperature(TemperatureFromAdc(sample)) + "\n";
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ ExitCode RunWatch(const Request& r, BoardPort& port) {
     // Appended to a file that has rows already, a second header would be
     // read as a row of data.
     if (r.csv && r.header && !StandardOutputHoldsData()) {
-        const Written w = WriteStandardOutput("time,celsius,sample\n");
+        const Written w = WriteStandardOutput(kReadingsCsvHeader);
         if (w == Written::Failed) return ReportOutputError(errno);
         if (w == Written::Interrupted) return EXIT_DONE;
     }
@@ -50,7 +48,7 @@ ExitCode RunWatch(const Request& r, BoardPort& port) {
         std::uint32_t sample = 0;
         const BoardResult result = port.IsOpen() ? ReadAdc(port.Handle(), 0, sample) : BOARD_IO_ERROR;
         // Each row whole, at once; a write blocked on a full pipe gives up on a stop.
-        const Written w = WriteStandardOutput(Row(r, time, result, sample) + "\n");
+        const Written w = WriteStandardOutput(Row(r, time, result, sample));
         if (w == Written::Failed) return ReportOutputError(errno);
         if (w == Written::Interrupted) break;
         if (result == BOARD_OK) continue;

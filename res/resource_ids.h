@@ -11,6 +11,8 @@
 
 // System-menu command of the About entry (a multiple of 16).
 #define IDM_ABOUTBOX 0x0010
+// The history window's entry, beside it.
+#define IDM_HISTORY 0x0020
 
 #define IDOK 1
 #define IDCANCEL 2

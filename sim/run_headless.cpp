@@ -20,7 +20,9 @@ namespace {
 constexpr std::size_t kMaxInputLine = 1024;
 
 void PrintLcd(const DeviceState& s) {
-    std::printf("LCD%s: [%s]\n     [%s]\n", s.displayOn ? "" : " (display off)", LcdTextUtf8(s.line1).c_str(),
+    // The second row under the first, whatever the first's heading.
+    const char* heading = s.displayOn ? "LCD: " : "LCD (display off): ";
+    std::printf("%s[%s]\n%*s[%s]\n", heading, LcdTextUtf8(s.line1).c_str(), static_cast<int>(std::strlen(heading)), "",
                 LcdTextUtf8(s.line2).c_str());
 }
 

@@ -7,10 +7,10 @@
 cd "$root"
 step "installing the Debian packages"
 ./tools/install-deps.sh
-step "building the program and the virtual board (preset release)"
+step "building the program, the virtual board and pelidromectl (preset release)"
 dir="$root/build/release"
 cmake --preset release >/dev/null
-cmake --build --preset release --target pelidrome pelidrome-board
+cmake --build --preset release --target pelidrome pelidrome-board pelidromectl
 
 [ -n "${DISPLAY:-}" ] || fail "no display (DISPLAY is not set): start the program from a desktop session."
 step "starting the virtual board as COM1"

@@ -109,6 +109,18 @@ xdotool key Escape
 waits 10 count_is 0 "$about" || smoke_failed "Esc did not close the About box"
 step "About box opened from the system menu and closed"
 
+# The history window: the entry just above the About entry's separator.
+history='^(Temperature history|温度の履歴)$'
+xdotool windowfocus --sync "$main" key alt+space
+sleep 1
+xdotool key Up Up Return
+waits 10 count_is 1 "$history" || smoke_failed "the system menu's history entry opened no history window"
+sleep 2.5
+shot history
+xdotool windowfocus --sync "$(windows_named "$history" | head -n 1)" key Escape
+waits 10 count_is 0 "$history" || smoke_failed "Esc did not close the history window"
+step "history window opened from the system menu, drawn and closed"
+
 xdotool windowfocus --sync "$main" key F1
 waits 10 count_is 2 '^Pelidrome$' || smoke_failed "F1 showed no message"
 sleep 0.5

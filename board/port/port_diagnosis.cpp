@@ -40,7 +40,8 @@ std::string DiagnosisSentence(const PortDiagnosis& d) {
         line += d.available.empty() ? std::string(Tr("; no serial ports found"))
                                     : TrFormat("; ports here: {0}", {Joined(d.available)});
     if (!d.fix.empty()) line += TrFormat("; fix: {0}", {d.fix});
-    return line + LatencyText(d.latency);
+    // How long the line holds a reply matters once it opens, not to why it did not.
+    return line;
 }
 
 std::string FormatDiagnosisLine(const PortDiagnosis& d) { return "Pelidrome: " + DiagnosisSentence(d); }

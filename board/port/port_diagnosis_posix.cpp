@@ -179,12 +179,20 @@ std::string Sentences(const std::string& first, const std::string& second) {
     return TrFormat("{0} {1}", {first, second});
 }
 
+// A list entry "NAME (WHERE)" with the sentence's own brackets.
+std::string InSentence(const std::string& entry) {
+    const auto open = entry.rfind(" (");
+    if (open == std::string::npos || entry.back() != ')') return entry;
+    // TRANSLATORS: a port and where it leads, in a list of ports inside a sentence.
+    return TrFormat("{0} ({1})", {entry.substr(0, open), entry.substr(open + 2, entry.size() - open - 3)});
+}
+
 std::string MissingAdvice(const PortDiagnosis& d, const std::string& own) {
     const std::string text = own.empty() ? TrFormat("{0} ({1}) does not exist.", {d.name, d.resolved}) : own;
     if (d.available.empty())
         return Sentences(text, Tr("No serial port was found: plug in the adapter, or start pelidrome-board."));
     std::string list;
-    for (const std::string& p : d.available) list += (list.empty() ? "" : Tr(", ")) + p;
+    for (const std::string& p : d.available) list += (list.empty() ? "" : Tr(", ")) + InSentence(p);
     return Sentences(text, TrFormat("Ports here: {0}.", {list}));
 }
 

@@ -15,13 +15,16 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
                 .Family(wxFONTFAMILY_TELETYPE)
                 .FaceName(FirstInstalledFace({"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"})));
     const int digit = GetTextExtent("0").x;
-    AppendColumn(wxString::FromUTF8(Tr("Time (s)")), wxLIST_FORMAT_RIGHT, 10 * digit);
+    // Room for a day's seconds and their microseconds, "86400.000000", and a
+    // digit's margin: a narrower column ends a time past 100 s in "…".
+    AppendColumn(wxString::FromUTF8(Tr("Time (s)")), wxLIST_FORMAT_RIGHT, GetTextExtent("00000.000000").x + digit);
     AppendColumn(wxString::FromUTF8(Tr("PC sent")), wxLIST_FORMAT_LEFT, 9 * digit);
     AppendColumn(wxString::FromUTF8(Tr("Board answered")), wxLIST_FORMAT_LEFT, 15 * digit);
     AppendColumn(wxString::FromUTF8(Tr("Meaning")), wxLIST_FORMAT_LEFT, 44 * digit);
     // The meaning takes whatever width the window has left.
     Bind(wxEVT_SIZE, [this, digit](wxSizeEvent& event) {
         event.Skip();
+        resized_ = true;
         int left = GetClientSize().x;
         for (int c = 0; c < 3; ++c) left -= GetColumnWidth(c);
         SetColumnWidth(3, std::max(left, 30 * digit));
@@ -31,9 +34,14 @@ WireLogView::WireLogView(wxWindow* parent, const WireLog& log)
 void WireLogView::ShowLogChanges() {
     const long before = GetItemCount();
     const long count = static_cast<long>(log_.Rows().size());
-    const bool following = before == 0 || GetTopItem() + GetCountPerPage() >= before;
+    // A list made smaller (a longer hint above it, on an unplug) hides the
+    // newest row it was following without the user scrolling away from it.
+    const bool following =
+        before == 0 || GetTopItem() + GetCountPerPage() >= before || (following_ && resized_);
     SetItemCount(count);
     if (count > 0 && following) EnsureVisible(count - 1);
+    following_ = following;
+    resized_ = false;
     Refresh();
 }
 

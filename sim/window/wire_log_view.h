@@ -18,6 +18,8 @@ private:
     wxString OnGetItemText(long item, long column) const override;
 
     const WireLog& log_;
+    bool following_ = true;  // the newest row was in view at the last change
+    bool resized_ = false;   // since the last change
 };
 
 }  // namespace sim

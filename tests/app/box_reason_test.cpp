@@ -164,9 +164,10 @@ TEST_F(BoxReason, EachCauseIsSaidBelowTheDesignedText) {
         if (!cause.portsFollow) {
             EXPECT_EQ(secondary, cause1);
         } else {
-            // The ports that exist follow; this machine's own among them.
-            const std::string ports = std::string(Japanese() ? "使用できるポート: COM1 (" : " Ports here: COM1 (") +
-                                      rig.board->SlavePath() + ")";
+            // The ports that exist follow; this machine's own among them, in
+            // the brackets of the sentence's language.
+            const std::string ports = Japanese() ? "使用できるポート: COM1（" + rig.board->SlavePath() + "）"
+                                                 : " Ports here: COM1 (" + rig.board->SlavePath() + ")";
             EXPECT_EQ(secondary.substr(0, cause1.size() + ports.size()), cause1 + ports);
         }
         // One line for the one failure, whatever followed the open.

@@ -31,6 +31,8 @@ TEST(BoxTextWrap, BreaksWhereTheLanguageAllows) {
         {"no line starts with a full stop", "応答しません。確認", 12, "応答しませ\nん。確認"},
         {"no line ends with an opening bracket, a word stays whole", "ポート（COM1）", 8, "ポート\n（COM1）"},
         {"a space between Japanese and a number", "ボードが 2 秒", 7, "ボード\nが 2 秒"},
+        {"a name keeps the bracket after it", "ポート: COM1（/dev/pts/13）、ttyS0", 16,
+         "ポート: \nCOM1（/dev/pts/13）、\nttyS0"},
         {"a word wider than the line stays whole", "abcdefgh ij", 3, "abcdefgh \nij"},
         {"line breaks in the text stay", "ab\ncd", 10, "ab\ncd"},
         {"what fits is left alone", "COM1 は使用中です。", 40, "COM1 は使用中です。"},

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -81,11 +83,21 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         dialog->Show();
         PumpFor(200ms);
         const wxWindowList& children = dialog->GetChildren();
-        ASSERT_EQ(children.size(), dialogTemplate->controls.size());
+        // The About box's help line comes after the template's controls.
+        const std::size_t additions = dialog == &about ? 1 : 0;
+        ASSERT_EQ(children.size(), dialogTemplate->controls.size() + additions);
         EXPECT_EQ(dialog->GetClientSize(),
                   dialog->ConvertDialogToPixels(wxSize(dialogTemplate->cx, dialogTemplate->cy)));
+        if (additions) {
+            const wxRect help = children.back()->GetRect();
+            EXPECT_EQ(help, wxRect(dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetPosition()),
+                                   dialog->ConvertDialogToPixels(CAboutDialog::kHelpLine.GetSize())));
+            EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(help));
+            EXPECT_GE(help.height, children.back()->GetBestSize().y) << "the help line is clipped";
+        }
         std::size_t i = 0;
         for (const wxWindow* child : children) {
+            if (i == dialogTemplate->controls.size()) break;
             const res::ControlTemplate& item = dialogTemplate->controls[i++];
             SCOPED_TRACE(wxString::FromUTF8(item.text));
             if (item.id != res::kNoId) {
@@ -115,6 +127,31 @@ TEST(Layout, ControlsFitTheirTemplateBoxesWithoutOverlap) {
         }
         dialog->Hide();
     }
+}
+
+// A list's arrow drawn at any size but the theme's icon size is drawn from
+// the scalable icon, which loads the SVG loader: 8 MB for two arrows.
+TEST(Layout, ListArrowsAreDrawnWithoutTheSvgLoader) {
+    auto mapped = [](const char* library) {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(library) != std::string::npos) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(mapped("librsvg")) << "loaded before the dialog: the case shows nothing";
+    AppRig rig;
+    bool painted = false;
+    rig.dialog->Bind(wxEVT_PAINT, [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    rig.dialog->Show();
+    EXPECT_TRUE(PumpUntil([&] { return painted; }, 5s));
+    PumpFor(200ms);  // the lists are drawn after the dialog's own paint
+    EXPECT_TRUE(rig.Get<wxChoice>(IDC_PORT)->IsShownOnScreen());
+    EXPECT_FALSE(mapped("librsvg"));
+    rig.dialog->Hide();
 }
 
 TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
@@ -171,11 +208,13 @@ TEST(MainDialog, EndsByKeysButtonsAndCloseBox) {
 }
 
 // F1 gives the same message wherever it is pressed: in the main dialog, in a
-// message box and in the About box, each shown for real.
+// message box, in the About box and in the history window, each shown for real.
 TEST(Help, F1SaysThereIsNoHelpFileInEveryWindow) {
-    enum class Where { MainDialog, MessageBox, AboutBox };
-    const std::pair<const char*, Where> cases[] = {
-        {"main dialog", Where::MainDialog}, {"message box", Where::MessageBox}, {"About box", Where::AboutBox}};
+    enum class Where { MainDialog, MessageBox, AboutBox, HistoryWindow };
+    const std::pair<const char*, Where> cases[] = {{"main dialog", Where::MainDialog},
+                                                   {"message box", Where::MessageBox},
+                                                   {"About box", Where::AboutBox},
+                                                   {"history window", Where::HistoryWindow}};
     const wxString expected =
         wxString::FromUTF8("ヘルプ ファイル ") + ExpectedCaption() + wxString::FromUTF8(".HLP を開けません。");
     for (const auto& [name, where] : cases) {
@@ -201,6 +240,14 @@ TEST(Help, F1SaysThereIsNoHelpFileInEveryWindow) {
                 case Where::AboutBox: {
                     wxCommandEvent command(wxEVT_MENU, IDM_ABOUTBOX);
                     rig.dialog->ProcessWindowEvent(command);
+                    break;
+                }
+                case Where::HistoryWindow: {
+                    wxCommandEvent command(wxEVT_MENU, IDM_HISTORY);
+                    rig.dialog->ProcessWindowEvent(command);
+                    wxWindow* history = wxTopLevelWindows.GetLast()->GetData();
+                    ASSERT_NE(history, rig.dialog);
+                    TypeKey(history, WXK_F1, [&] { return !catcher.messages.empty(); });
                     break;
                 }
             }

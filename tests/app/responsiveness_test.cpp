@@ -495,12 +495,12 @@ TEST_F(ResponsivenessTest, AboutBoxPollsAndClosesWhileTheBoardFallsSilent) {
     ClickOn(layout_.connect);
     ASSERT_TRUE(TimeUntil([&] { return TemperatureShown(); }, 10s)) << "no temperature on screen";
 
-    // The About entry from the context menu, by keyboard.
+    // The About entry from the context menu, by keyboard: the menu's last.
     const ScreenImage beneath = screen_.Grab(window_);
     screen_.Click(window_.x + 3, window_.y + 3);
     screen_.Key("Menu");
     std::this_thread::sleep_for(500ms);
-    screen_.Key("Down");
+    screen_.Key("Up");
     screen_.Key("Return");
     unsigned long about = 0;
     const auto drawn = TimeUntil(

@@ -178,7 +178,8 @@ TEST(Layout, NoTextIsClippedInThisLocale) {
                                  item.kind != res::ControlKind::StaticIcon;
             templateTexts += hasText;
         }
-        EXPECT_EQ(texts.size(), templateTexts);
+        // The About box's help line beside them.
+        EXPECT_EQ(texts.size(), templateTexts + (dialogTemplate.id == IDD_ABOUTBOX ? 1 : 0));
         for (const ShownText& shown : texts) {
             SCOPED_TRACE(shown.text);
             PangoLayout* layout = gtk_label_get_layout(shown.label);

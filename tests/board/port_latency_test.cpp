@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "board/port_diagnosis.h"
 #include "board/port_latency.h"
@@ -90,7 +92,7 @@ TEST(PortLatency, CostOfAHeldReplyOnAFullLcdUpdate) {
     EXPECT_EQ(LatencyCostText(1), "a full LCD update takes about 0.3 s (0.1 s on the wire)");
 }
 
-TEST(PortLatency, DiagnosisLineEndsWithIt) {
+TEST(PortLatency, DiagnosisLineEndsWithItOnlyWhenThePortOpens) {
     PortDiagnosis d;
     d.name = "COM1";
     d.resolved = "/dev/ttyUSB0";
@@ -98,11 +100,13 @@ TEST(PortLatency, DiagnosisLineEndsWithIt) {
     d.latency = {"latency timer 16 ms", "echo 1 | sudo tee X"};
     EXPECT_EQ(FormatDiagnosisLine(d),
               "Pelidrome: \"COM1\" (/dev/ttyUSB0): can be opened; latency timer 16 ms; to lower it: echo 1 | sudo tee X");
-    d.error = 16;
-    d.reason = "Device or resource busy";
-    d.latency.fix.clear();
-    EXPECT_EQ(FormatDiagnosisLine(d),
-              "Pelidrome: cannot open \"COM1\" (/dev/ttyUSB0): Device or resource busy; latency timer 16 ms");
+    const std::pair<int, const char*> failures[] = {{EACCES, "Permission denied"}, {EBUSY, "Device or resource busy"}};
+    for (const auto& [error, reason] : failures) {
+        SCOPED_TRACE(reason);
+        d.error = error;
+        d.reason = reason;
+        EXPECT_EQ(FormatDiagnosisLine(d), std::string("Pelidrome: cannot open \"COM1\" (/dev/ttyUSB0): ") + reason);
+    }
 }
 
 }  // namespace

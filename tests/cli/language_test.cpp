@@ -15,8 +15,11 @@ struct Said {
 };
 
 const Said kSaid[] = {
-    {{"--help"}, true, "Usage: pelidromectl [--port PORT] [--speed BPS] COMMAND [ARG]...\nDrives the Pelidrome",
-     "使い方: pelidromectl [--port PORT] [--speed BPS] COMMAND [ARG]...\nPelidrome の I/O ボードを"},
+    {{"--help"}, true,
+     "Usage: pelidromectl [--port PORT] [--speed BPS] COMMAND [ARG]...\n       pelidromectl ports map COMn URL\n"
+     "       pelidromectl ports unmap COMn\nDrives the Pelidrome",
+     "使い方: pelidromectl [--port PORT] [--speed BPS] COMMAND [ARG]...\n       pelidromectl ports map COMn URL\n"
+     "       pelidromectl ports unmap COMn\nPelidrome の I/O ボードを"},
     {{"help", "watch"}, true, "Reads the temperature every S seconds", "S 秒ごとに温度を読み取り"},
     {{"temp", "--help"}, true, "Reads the thermistor once and prints", "ダイアログと同じ形式（\"%4.1f\""},
     {{"help", "ports"}, true, "Port names:\nCOMn is", "ポート名:\nCOMn は"},

@@ -10,38 +10,13 @@
 #include "tests/cli/board_fixture.h"
 #include "tests/support/board_bytes.h"
 #include "tests/support/file_text.h"
+#include "tests/support/readings_csv.h"
 #include "tests/support/time_helpers.h"
 
 namespace clitest {
 namespace {
 
 using std::chrono::milliseconds;
-
-struct CsvRow {
-    std::string time, celsius, sample;
-};
-
-// Parses the whole output; fails the test on a malformed line.
-std::vector<CsvRow> ParseCsv(const std::string& text) {
-    std::vector<CsvRow> rows;
-    EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n') << "last row not complete";
-    std::istringstream in(text);
-    std::string line;
-    EXPECT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, "time,celsius,sample");
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::string field;
-        std::istringstream cells(line);
-        while (std::getline(cells, field, ',')) fields.push_back(field);
-        if (!line.empty() && line.back() == ',') fields.push_back("");
-        EXPECT_EQ(fields.size(), 3u) << line;
-        fields.resize(3);
-        rows.push_back({fields[0], fields[1], fields[2]});
-    }
-    return rows;
-}
 
 const std::regex kIsoLocal(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "board/board_link.h"
 #include "board/board_port.h"
@@ -91,6 +92,16 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
     EXPECT_TRUE(board.WaitForOutput("Outputs 0x70: lit PO7", milliseconds(2000))) << board.Stdout();
     ASSERT_TRUE(board.Input("t 56.4\n"));
     EXPECT_TRUE(board.WaitForOutput("Temperature 56.4 °C", milliseconds(2000))) << board.Stdout();
+    // Both rows of every LCD print, display off at the start and on later,
+    // begin in the same column.
+    std::istringstream lines(board.Stdout());
+    int prints = 0;
+    for (std::string line, next; std::getline(lines, line);) {
+        if (line.rfind("LCD", 0) != 0 || !std::getline(lines, next)) continue;
+        ++prints;
+        EXPECT_EQ(next.find('['), line.find('[')) << line << "\n" << next;
+    }
+    EXPECT_GE(prints, 2) << board.Stdout();
 
     board.Signal(SIGINT);
     const int status = board.Wait(milliseconds(3000));

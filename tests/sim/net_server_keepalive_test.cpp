@@ -24,6 +24,7 @@
 
 #include "board/wire/server_refusals.h"
 #include "sim/net_server.h"
+#include "tests/support/loopback_client.h"
 
 namespace {
 
@@ -31,30 +32,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-int ConnectTo(const std::string& url) {
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-}
 
-// What came until the server closed; nullopt when it kept the connection.
-std::optional<std::string> ReadUntilClosed(int fd, int ms) {
-    std::string got;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms) != 1) return std::nullopt;
-        char buf[256];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return got;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 // The loopback of the calling thread's network namespace, up or down.
 bool SetLoopback(bool up) {
@@ -114,7 +92,7 @@ TEST(NetServerKeepAlive, AVanishedClientFreesTheBoardWithinAMinuteAndAQuietOneKe
     // The quiet client, on the ordinary loopback.
     Served quiet;
     ASSERT_TRUE(quiet.Start()) << quiet.error;
-    const int quietClient = ConnectTo(quiet.server->Url());
+    const int quietClient = testsupport::ConnectToLoopback(quiet.server->Url());
     ASSERT_GE(quietClient, 0);
     ASSERT_TRUE(quiet.WaitFor("connected", seconds(2)));
 
@@ -133,7 +111,7 @@ TEST(NetServerKeepAlive, AVanishedClientFreesTheBoardWithinAMinuteAndAQuietOneKe
             return;
         }
         if (!gone.Start()) return;
-        goneClient = ConnectTo(gone.server->Url());
+        goneClient = testsupport::ConnectToLoopback(gone.server->Url());
         if (goneClient >= 0 && gone.WaitFor("connected", seconds(2)) && !SetLoopback(false)) {
             skip = std::string("cannot take the namespace's loopback down: ") + std::strerror(errno);
         }
@@ -154,9 +132,9 @@ TEST(NetServerKeepAlive, AVanishedClientFreesTheBoardWithinAMinuteAndAQuietOneKe
 
     // All the while, the quiet one kept its board.
     EXPECT_FALSE(quiet.Saw("left")) << "a quiet client was dropped";
-    const int newcomer = ConnectTo(quiet.server->Url());
+    const int newcomer = testsupport::ConnectToLoopback(quiet.server->Url());
     ASSERT_GE(newcomer, 0);
-    EXPECT_EQ(ReadUntilClosed(newcomer, 2000), std::optional<std::string>(std::string(refusal::kBusy)));
+    EXPECT_EQ(testsupport::ReadUntilClosed(newcomer, 2000), std::optional<std::string>(std::string(refusal::kBusy)));
     close(newcomer);
     close(quietClient);
     close(goneClient);

@@ -21,6 +21,7 @@
 #include "board/board_port.h"
 #include "board/wire/server_refusals.h"
 #include "board/wire/telnet.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -41,38 +42,14 @@ long RssKb(pid_t pid) {
 }
 
 // small: small socket buffers, so that the kernel's (which are not the
-// server's memory) fill soon, and hold little of what is sent.
+// server's memory) fill soon, and hold little of what is sent; and no
+// blocking on a full one.
 int ConnectTo(const std::string& url, bool small) {
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int buffer = 16 * 1024;
-    if (fd >= 0 && small) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    if (small) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int fd = testsupport::ConnectToLoopback(url, small ? 16 * 1024 : 0);
+    if (fd >= 0 && small) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
-std::optional<std::string> ReadUntilClosed(int fd, int ms) {
-    std::string got;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms) != 1) return std::nullopt;
-        char buf[256];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return got;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 // What is sent, in turn: each piece over and over up to its total.
 struct Phase {
@@ -143,7 +120,7 @@ TEST_P(NetServerMemory, StaysBoundedForAClientThatNeverReadsAndIsGivenBack) {
     // Busy with it, the server still turns a newcomer away in words.
     const int second = ConnectTo(url, false);
     ASSERT_GE(second, 0);
-    const auto said = ReadUntilClosed(second, 1000);
+    const auto said = testsupport::ReadUntilClosed(second, 1000);
     close(second);
     ASSERT_TRUE(said.has_value()) << "no answer within 1 s";
     EXPECT_EQ(*said, refusal::kBusy);

@@ -5,6 +5,7 @@
 #include "board/port_diagnosis.h"
 #include "board/wire/server_refusals.h"
 #include "board/wire/telnet.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/time_helpers.h"
 
 #include <arpa/inet.h>
@@ -47,31 +48,7 @@ struct OwnPty {
     OwnPty& operator=(const OwnPty&) = delete;
 };
 
-int ConnectTo(const std::string& url) {
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-}
 
-// What came until the server closed; nullopt when it kept the connection
-// past the time.
-std::optional<std::string> ReadUntilClosed(int fd, int ms) {
-    std::string got;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms) != 1) return std::nullopt;
-        char buf[256];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return got;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 // After a hang-up the kernel gives the board's old pty number to the next
 // pty made, here a terminal of the same user: a client must be turned away,
@@ -97,11 +74,11 @@ TEST(NetServer, TurnsAClientAwayWhileTheBoardIsUnplugged) {
     ASSERT_EQ(tcgetattr(terminal->slave, &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
 
-    const int client = ConnectTo(server->Url());
+    const int client = testsupport::ConnectToLoopback(server->Url());
     ASSERT_GE(client, 0);
     ASSERT_EQ(send(client, "x\n", 2, MSG_NOSIGNAL), 2);
     // Closed on it, or reset for the byte it sent.
-    EXPECT_TRUE(ReadUntilClosed(client, 2000)) << "the client was kept";
+    EXPECT_TRUE(testsupport::ReadUntilClosed(client, 2000)) << "the client was kept";
     close(client);
 
     termios after{};
@@ -138,9 +115,9 @@ TEST(NetServer, TellsATurnedAwayClientWhy) {
         else
             ASSERT_TRUE(holder.Open(server->Url(), 38400));
 
-        const int raw = ConnectTo(server->Url());
+        const int raw = testsupport::ConnectToLoopback(server->Url());
         ASSERT_GE(raw, 0);
-        EXPECT_EQ(ReadUntilClosed(raw, 2000), std::optional<std::string>(std::string(c.words)));
+        EXPECT_EQ(testsupport::ReadUntilClosed(raw, 2000), std::optional<std::string>(std::string(c.words)));
         close(raw);
 
         const auto name = ParseNetPortName(server->Url());
@@ -164,7 +141,7 @@ TEST(NetServer, NextClientStartsWithTheBoardsOwnLineSettings) {
     auto server = sim::NetServer::Start(*board, {{"127.0.0.1", "0"}, false, {}}, &error);
     ASSERT_TRUE(server) << error;
     {
-        const int odd = ConnectTo(server->Url());
+        const int odd = testsupport::ConnectToLoopback(server->Url());
         ASSERT_GE(odd, 0);
         Bytes ask = Negotiation(WILL, OPTION_COM_PORT);
         for (const Bytes& b : {SetBaudRate(SET_BAUDRATE, 9600), ComPortCommand(SET_DATASIZE, 7),
@@ -194,7 +171,7 @@ TEST(NetServer, NextClientStartsWithTheBoardsOwnLineSettings) {
     }
     ASSERT_TRUE(WaitFor([&] { return !board->Line().programOpen; }, std::chrono::milliseconds(3000),
                         std::chrono::milliseconds(2)));
-    const int plain = ConnectTo(server->Url());
+    const int plain = testsupport::ConnectToLoopback(server->Url());
     ASSERT_GE(plain, 0);
     ASSERT_TRUE(WaitFor([&] { return board->Line().programOpen; }, std::chrono::milliseconds(3000),
                         std::chrono::milliseconds(2)));

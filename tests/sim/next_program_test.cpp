@@ -19,6 +19,7 @@
 #include "board/wire/telnet.h"
 #include "sim/virtual_board.h"
 #include "tests/sim/program_side.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/served_board.h"
 #include "tests/support/time_helpers.h"
 
@@ -28,17 +29,6 @@ using simtest::Bytes;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-int ConnectTo(const std::string& url) {
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-}
 
 // A program's end of the line without the board-link code: the pty opened
 // raw, or a plain TCP connection.
@@ -46,7 +36,7 @@ class RawEnd {
 public:
     RawEnd(const std::string& name, bool net) {
         if (net) {
-            fd_ = ConnectTo(name);
+            fd_ = testsupport::ConnectToLoopback(name);
         } else {
             pty_ = std::make_unique<simtest::ProgramSide>(name);
             fd_ = pty_->Fd();

@@ -11,6 +11,7 @@
 #include "sim/device_model.h"
 #include "tests/sim/program_side.h"
 #include "tests/support/board_bytes.h"
+#include "tests/support/time_helpers.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ protected:
         ASSERT_TRUE(board);
         line = std::make_unique<ProgramSide>(board->SlavePath());
         ASSERT_TRUE(line->IsOpen());
+        // The board starts the line afresh when it sees a program open it:
+        // what it sends before then is not this program's.
+        ASSERT_TRUE(WaitFor([&] { return board->Line().programOpen; }, milliseconds(2000), milliseconds(1)));
     }
 
     // Sends each byte after the reply to the one before; returns all replies.

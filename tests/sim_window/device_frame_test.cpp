@@ -318,6 +318,42 @@ TEST_F(DeviceFrameTest, UnplugThenPlugInThenANewConnectSucceeds) {
     EXPECT_TRUE(LogHas("Plugged in: the port can be opened again"));
 }
 
+// A board window left open for hours still shows each row's time whole.
+TEST_F(DeviceWindowTest, WireLogTimeColumnHoldsADaysSeconds) {
+    const sim::WireLogView& view = frame_->LogView();
+    const int digit = view.GetTextExtent("0").x;
+    for (const char* time : {"0.000123", "100.000000", "86399.999999"}) {
+        SCOPED_TRACE(time);
+        EXPECT_GE(view.GetColumnWidth(0), view.GetTextExtent(time).x + digit);
+    }
+}
+
+// Unplugging shows a longer hint, so the log gets less room: the newest row
+// it was showing must stay in view, and new rows after the re-plug follow.
+TEST_F(DeviceFrameTest, WireLogFollowsNewRowsAcrossAnUnplugAndPlugIn) {
+    sim::WireLogView& view = frame_->LogView();
+    auto newestInView = [&] {
+        return view.GetItemCount() > 0 && view.GetTopItem() + view.GetCountPerPage() >= view.GetItemCount();
+    };
+    const std::string line(40, 'x');
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), line.c_str(), line.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return view.GetItemCount() > 2 * view.GetCountPerPage(); }));
+    EXPECT_TRUE(PumpUntil(newestInView)) << view.GetTopItem() << " of " << view.GetItemCount();
+
+    wxButton& plug = frame_->PlugButton();
+    Click(plug);
+    Disconnect();
+    PumpFor(milliseconds(300));
+    Click(plug);
+    Connect();
+    const long before = view.GetItemCount();
+    ASSERT_TRUE(UpdateLcd(port_.Handle(), line.c_str(), line.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return view.GetItemCount() > before + 80; })) << before << " " << view.GetItemCount();
+    PumpFor(milliseconds(300));
+    EXPECT_TRUE(newestInView()) << "top " << view.GetTopItem() << ", " << view.GetCountPerPage() << " a page, of "
+                                << view.GetItemCount();
+}
+
 TEST_F(DeviceFrameTest, WireLogDecodesTheProgramsExchanges) {
     ASSERT_EQ(WritePort(port_.Handle(), 0xB0), BOARD_OK);
     std::uint32_t sample = 0;

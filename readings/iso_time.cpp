@@ -1,4 +1,4 @@
-#include "cli/iso_time.h"
+#include "readings/iso_time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 
 }  // namespace
 
-std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
+LocalTime LocalTimeOf(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
     const long long seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
@@ -32,11 +32,22 @@ std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
                                           static_cast<unsigned>(local.tm_mday)) *
                                 86400 +
                             local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    const long long offsetMinutes = (asUtc - seconds) / 60;
-    const long long absOffset = std::llabs(offsetMinutes);
+    return {local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec,
+            static_cast<int>(ms - seconds * 1000),
+            static_cast<int>((asUtc - seconds) / 60)};
+}
+
+std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
+    const LocalTime local = LocalTimeOf(when);
+    const int absOffset = std::abs(local.offsetMinutes);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02lld:%02lld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms - seconds * 1000), offsetMinutes < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.year, local.month,
+                  local.day, local.hour, local.minute, local.second, local.millisecond,
+                  local.offsetMinutes < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
     return text;
 }
