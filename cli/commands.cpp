@@ -10,6 +10,7 @@
 #include "cli/interrupt.h"
 #include "cli/lcd_lines.h"
 #include "cli/messages.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ ExitCode RunTemp(const Request& r, HANDLE port) {
 
 ExitCode RunRequest(const Request& r) {
     switch (r.command) {
-        case Command::Help: std::fputs(HelpText(r.helpTopic).c_str(), stdout); return EXIT_DONE;
-        case Command::Version: std::fputs(VersionText().c_str(), stdout); return EXIT_DONE;
+        case Command::Help: PrintOut(HelpText(r.helpTopic)); return EXIT_DONE;
+        case Command::Version: PrintOut(VersionText()); return EXIT_DONE;
         case Command::Ports: return RunPorts(r.operands);
         default: break;
     }

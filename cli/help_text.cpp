@@ -2,6 +2,7 @@
 
 #include "board/network_ports.h"
 #include "res/translation.h"
+#include "cli/platform_text.h"
 #include "cli/port_name_rule.h"
 #include "cli/speed_text.h"
 #include "res/line_speeds.h"
@@ -18,20 +19,18 @@ constexpr const char* kExitStatus =
         "  3  no reply, or an unexpected reply, from the board\n"
         "  4  the board rejected a byte\n"
         "  5  I/O error: the line is gone (adapter unplugged, board hung up)\n"
-        "  6  standard output could not be written (full disk, closed output)\n"
-        "Ctrl-C, SIGTERM or SIGHUP lets the exchange under way finish, then ends the\n"
-        "tool as the signal would (130 for Ctrl-C in the shell); watch ends with 0.\n");
+        "  6  standard output could not be written (full disk, closed output)\n");
 
 constexpr const char* kOverview =
     TrMark(
         "Usage: pelidromectl [--port PORT] [--speed BPS] COMMAND [ARG]...\n"
         "       pelidromectl ports map COMn URL\n"
         "       pelidromectl ports unmap COMn\n"
-        "Drives the Pelidrome I/O board over its serial port, as the Pelidrome dialog does.\n"
+        "Drives the Pelidrome I/O board over its serial port, as the dialog does.\n"
         "\n"
         "Commands:\n"
-        "  lcd LINE1 [LINE2]      write two lines to the LCD (lcd - reads them from standard input)\n"
-        "  outputs PIN...|none    light the LEDs of these pins (PO4 PO5 PO6 PO7), the others off\n"
+        "  lcd LINE1 [LINE2]      write the LCD's two lines (lcd - reads them from stdin)\n"
+        "  outputs PIN...|none    light these pins' LEDs (PO4 PO5 PO6 PO7), others off\n"
         "  temp [--raw]           read the temperature once\n"
         "  watch [--interval S] [--count N] [--csv [--no-header]] [--reconnect]\n"
         "                         read the temperature again and again, with time stamps\n"
@@ -89,8 +88,8 @@ constexpr const char* kTemp =
 
 constexpr const char* kWatch =
     TrMark(
-        "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S] [--count N] [--csv [--no-header]]\n"
-        "                    [--reconnect]\n"
+        "Usage: pelidromectl [--port PORT] [--speed BPS] watch [--interval S]\n"
+        "                    [--count N] [--csv [--no-header]] [--reconnect]\n"
         "Reads the temperature every S seconds and prints one row per reading: the\n"
         "local time (ISO 8601, with milliseconds and the offset from UTC) and the\n"
         "temperature. A failed reading is a row with an empty value and a note on\n"
@@ -121,20 +120,20 @@ constexpr const char* kPorts =
         "Usage: pelidromectl ports [PORT]...\n"
         "For the ports named, or else COM1 to COM9 and every serial port found: what\n"
         "the name opens, whether it exists, whether you may open it (and if not, why\n"
-        "and how to fix it), whether another program holds it (and which, where the\n"
-        "system tells), and whether a virtual board registered under the name is live\n"
-        "or stale. A port you name is opened for a moment to find out, without\n"
-        "changing its line settings. The list of all ports opens none (an open raises\n"
-        "DTR and RTS, which resets some devices) and connects to no network port: it\n"
-        "says what the system tells without an open, so a port it calls free may\n"
-        "still be in use; name the port to try it. --port and --speed are not used;\n"
-        "the exit status is 0.\n"
+        "and how to fix it) and whether another program holds it (and which, where\n"
+        "the system tells). A port you name is opened for a moment to find out,\n"
+        "without changing its line settings. The list of all ports opens none (an\n"
+        "open raises DTR and RTS, which resets some devices) and connects to no\n"
+        "network port: it says what the system tells without an open, so a port it\n"
+        "calls free may still be in use; name the port to try it. --port and --speed\n"
+        "are not used; the exit status is 0.\n"
         "\n"
         "Usage: pelidromectl ports map COMn URL\n"
         "       pelidromectl ports unmap COMn\n"
         "Lets COMn name a network port (URL rfc2217://HOST:PORT or socket://HOST:PORT)\n"
         "in the dialog and here, or makes it a serial port again. The names are kept\n"
-        "in a file of lines \"COMn URL\", which may be edited by hand: {0}\n"
+        "in a file of lines \"COMn URL\", which may be edited by hand:\n"
+        "  {0}\n"
         "Names from COM10 on are listed after COM9.\n"
         "\n");
 
@@ -142,6 +141,7 @@ std::string WithFooter(const char* text, bool portNames) {
     std::string out = TrFormat(text, {NetPortNamesFile(), res::kDefaultPort, SpeedChoices()});
     if (portNames) out += std::string(Tr("Port names:\n")) + PortNamesHelp() + "\n";
     out += Tr(kExitStatus);
+    out += StopHelpText();
     return out;
 }
 

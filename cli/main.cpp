@@ -13,12 +13,13 @@
 
 int main(int argc, char** argv) {
     GuardStandardDescriptors();
+    KeepLineEndsAsWritten();
     InitTranslations();
     std::string error;
     const auto request = ParseCommandLine(Utf8Arguments(argc, argv), &error);
     if (!request) {
         Say(error);
-        std::fputs(Tr("Try 'pelidromectl --help'.\n"), stderr);
+        PrintErr(Tr("Try 'pelidromectl --help'.\n"));
         return EXIT_USAGE;
     }
     ExitCode status = RunRequest(*request);

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "cli/platform_text.h"
+#include "cli/standard_output.h"
 #include "res/translation.h"
 
-void Say(const std::string& text) { std::fprintf(stderr, "pelidromectl: %s\n", text.c_str()); }
+void Say(const std::string& text) { PrintErr("pelidromectl: " + text + "\n"); }
 
 void Warn(const std::string& text) { Say(TrFormat("warning: {0}", {text})); }
 

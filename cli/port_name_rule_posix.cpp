@@ -17,6 +17,7 @@ const char* PortNameRuleText() {
 const char* PortNamesHelp() {
     return Tr("COMn is $XDG_RUNTIME_DIR/pelidrome/COMn where the virtual board registers itself\n"
               "(/tmp/pelidrome-UID/COMn without XDG_RUNTIME_DIR), else /dev/ttyS<n-1>.\n"
+              "ports tells whether a virtual board registered there is live or stale.\n"
               "A name starting with / is a device path, such as /dev/ttyUSB0.\n"
               "rfc2217://HOST:PORT is a board behind an RFC 2217 port server (ser2net,\n"
               "pelidrome-board --listen), which sets the line; socket://HOST:PORT a raw TCP\n"

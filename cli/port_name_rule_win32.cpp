@@ -14,8 +14,8 @@ const char* PortNameRuleText() {
 }
 
 const char* PortNamesHelp() {
-    return Tr("COMn is opened as the system names it; ports from COM10 on need the\n"
-              "device form \\\\.\\COM10.\n"
+    return Tr("COMn is opened as the system names it, from COM10 on as \\\\.\\COMn (the\n"
+              "tool does that itself).\n"
               "rfc2217://HOST:PORT is a board behind an RFC 2217 port server (ser2net,\n"
               "pelidrome-board --listen), which sets the line; socket://HOST:PORT a raw TCP\n"
               "port, the line as the server set it. HOST is a name, an IPv4 address or an\n"

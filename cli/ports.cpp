@@ -10,6 +10,8 @@
 #include "board/port_discovery.h"
 #include "res/translation.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -85,23 +87,23 @@ void Print(const std::string& name, const std::string& target, const PortFacts& 
     if (!registration.empty()) line += "  [" + registration + "]";
     const bool netUntried = !f.tried && IsNetworkPortUrl(target);
     const std::string status = netUntried ? Tr("network port, not connected to list it") : Status(f);
-    std::printf("%s\n    %s\n", line.c_str(), status.c_str());
+    PrintOut(line + "\n    " + status + "\n");
     // A free port may still be open elsewhere (a virtual board keeps its own
     // side open): only a busy one has a holder worth naming.
     if (f.kind == PortFailure::Busy && !d.holders.empty())
-        std::printf("    %s\n", TrFormat("held by: {0}", {HoldersText(d.holders, kHoldersShown)}).c_str());
+        PrintOut("    " + TrFormat("held by: {0}", {HoldersText(d.holders, kHoldersShown)}) + "\n");
     if (f.kind == PortFailure::Busy && d.holders.empty() && !d.holdersKnown)
-        std::printf("    %s\n", Tr("held by: another program"));
+        PrintOut("    " + std::string(Tr("held by: another program")) + "\n");
     // A missing COMn is the normal case; its fix would only repeat itself.
     const bool worthFixing = d.exists || !registration.empty() || name.rfind("COM", 0) != 0;
-    if (!d.fix.empty() && worthFixing) std::printf("    %s\n", TrFormat("fix: {0}", {d.fix}).c_str());
+    if (!d.fix.empty() && worthFixing) PrintOut("    " + TrFormat("fix: {0}", {d.fix}) + "\n");
     if (named && f.kind == PortFailure::Missing && !d.available.empty()) {
         std::string here;
         for (const std::string& p : d.available) here += (here.empty() ? "" : Tr(", ")) + p;
-        std::printf("    %s\n", TrFormat("ports here: {0}", {here}).c_str());
+        PrintOut("    " + TrFormat("ports here: {0}", {here}) + "\n");
     }
-    if (!d.latency.text.empty()) std::printf("    %s\n", TrFormat("latency: {0}", {d.latency.text}).c_str());
-    if (!d.latency.fix.empty()) std::printf("    %s\n", TrFormat("to lower it: {0}", {d.latency.fix}).c_str());
+    if (!d.latency.text.empty()) PrintOut("    " + TrFormat("latency: {0}", {d.latency.text}) + "\n");
+    if (!d.latency.fix.empty()) PrintOut("    " + TrFormat("to lower it: {0}", {d.latency.fix}) + "\n");
 }
 
 }  // namespace
@@ -111,15 +113,15 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         std::string error;
         const bool ok = only[0] == "map" ? MapNetPort(only[1], only[2], &error) : UnmapNetPort(only[1], &error);
         if (!ok) {
-            std::fprintf(stderr, "pelidromectl: %s\n", error.c_str());
+            Say(error);
             // Unmapping a name that is no network port is a wrong request;
             // anything else is a file that could not be written.
             return only[0] == "unmap" && NetPortTarget(only[1]) == only[1] ? EXIT_USAGE : EXIT_OUTPUT_ERROR;
         }
         if (only[0] == "map")
-            std::printf("%s\n", TrFormat("{0} now names {1} ({2})", {only[1], only[2], NetPortNamesFile()}).c_str());
+            PrintOut(TrFormat("{0} now names {1} ({2})", {only[1], only[2], NetPortNamesFile()}) + "\n");
         else
-            std::printf("%s\n", TrFormat("{0} is a serial port again ({1})", {only[1], NetPortNamesFile()}).c_str());
+            PrintOut(TrFormat("{0} is a serial port again ({1})", {only[1], NetPortNamesFile()}) + "\n");
         return EXIT_DONE;
     }
     std::vector<std::string> names = only;
@@ -133,7 +135,7 @@ ExitCode RunPorts(const std::vector<std::string>& only) {
         return it == mapped.end() ? name : it->second;
     };
     if (!namesProblem.empty())
-        std::printf("%s\n", TrFormat("network port names not read: {0}", {namesProblem}).c_str());
+        PrintOut(TrFormat("network port names not read: {0}", {namesProblem}) + "\n");
     if (names.empty()) {
         for (int n = 1; n <= 9; ++n) names.push_back("COM" + std::to_string(n));
         for (const DiscoveredPort& p : DiscoverPorts()) names.push_back(p.name);

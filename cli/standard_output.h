@@ -6,6 +6,15 @@
 
 enum class Written { Done, Failed, Interrupted };
 
+// Text in UTF-8 for standard output or standard error, after what stdio
+// holds: a console shows it as Unicode whatever its code page, a file or a
+// pipe gets the UTF-8 bytes as they are, on every platform alike.
+void PrintOut(std::string_view text);
+void PrintErr(std::string_view text);
+
+// Line ends go out as written (LF), so a file gets the bytes Linux writes.
+void KeepLineEndsAsWritten();
+
 // Writes text whole; on Failed the cause is in errno.
 Written WriteStandardOutput(std::string_view text);
 

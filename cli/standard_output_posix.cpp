@@ -6,8 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "cli/interrupt.h"
+
+void PrintOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void PrintErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+void KeepLineEndsAsWritten() {}
 
 Written WriteStandardOutput(std::string_view text) {
     while (!text.empty()) {

@@ -7,6 +7,9 @@
 #     [TIMEOUT <seconds>]
 #     [LABELS <label>...]            every case of the target
 #     [LABEL_MATCHING <label> <regex>]...  cases whose name matches
+#     [SERIAL_MATCHING <regex>]      these cases run with no other test beside
+#                                    them (they change what all see, such as
+#                                    the Wine prefix's registry)
 #     [ENVIRONMENT <VAR=value>...])
 #
 # Labels in use: gui (a real window, on the display the test main starts),
@@ -33,7 +36,7 @@
 include(GoogleTest)
 
 function(pelidrome_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;TIMEOUT" "LABELS;LABEL_MATCHING;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;TIMEOUT;SERIAL_MATCHING" "LABELS;LABEL_MATCHING;ENVIRONMENT")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
   endif()
@@ -77,6 +80,10 @@ function(pelidrome_gtest target)
   endwhile()
   if(count EQUAL 1)
     message(FATAL_ERROR "pelidrome_gtest(${target}): LABEL_MATCHING takes label and regex pairs")
+  endif()
+  if(arg_SERIAL_MATCHING)
+    string(APPEND script "  if(name MATCHES [==[${arg_SERIAL_MATCHING}]==])\n")
+    string(APPEND script "    set_tests_properties(\"\${name}\" PROPERTIES RUN_SERIAL TRUE)\n  endif()\n")
   endif()
   string(APPEND script "  set_tests_properties(\"\${name}\" PROPERTIES TIMEOUT ${arg_TIMEOUT}\n")
   string(APPEND script "    LABELS \"\${name_labels}\" ENVIRONMENT \"\${environment}\")\n")

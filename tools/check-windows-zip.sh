@@ -2,7 +2,9 @@
 # Checks the Windows ZIP and unpacks it into DIR: one folder holding
 # Pelidrome.exe, pelidromectl.exe, README.txt and LICENSE.txt; the programs
 # stripped and self-contained (they import no DLL of the compiler's runtime
-# or of wxWidgets, only the system's).
+# or of wxWidgets, only the system's) with the Japanese catalogue built in;
+# README.txt UTF-8 with a BOM and CRLF, covering what a user of the ZIP alone
+# needs (ports, network ports and their map, latency, languages).
 #   tools/check-windows-zip.sh ZIP DIR
 . "$(dirname "$0")/common.sh"
 [ $# -eq 2 ] || problem "usage: $0 ZIP DIR"
@@ -28,7 +30,20 @@ for name in Pelidrome.exe pelidromectl.exe; do
 done
 exe=$dir/$top/Pelidrome.exe
 imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p')
-grep -q 'COM1' "$dir/$top/README.txt" && grep -q 'COM9' "$dir/$top/README.txt" || problem "README.txt does not name COM1 to COM9"
-grep -q $'\r$' "$dir/$top/README.txt" || problem "README.txt has no Windows line ends"
+readme=$dir/$top/README.txt
+# Older Notepad takes a file without a BOM for the ANSI code page.
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || problem "README.txt does not start with the UTF-8 BOM"
+iconv -f UTF-8 -t UTF-16LE "$readme" >/dev/null 2>&1 || problem "README.txt is not UTF-8"
+! grep -q $'[^\r]$\|^$' "$readme" || problem "README.txt has lines without Windows line ends"
+# What a user of the ZIP alone must find in it.
+for topic in COM1 COM9 COM10 'rfc2217://' 'socket://' 'ports map' '%APPDATA%\Pelidrome\ports.txt' \
+  'Latency' 'latency timer' 'chcp 65001' 'Languages' '接続' '終了'; do
+  grep -qF -- "$topic" "$readme" || problem "README.txt does not mention $topic"
+done
+if grep -nE 'SIGTERM|SIGHUP|XDG_RUNTIME_DIR|/dev/tty' "$readme"; then problem "README.txt speaks of Linux above"; fi
+# Both programs carry the Japanese catalogue (po/ja.po): a text only it has.
+for name in Pelidrome.exe pelidromectl.exe; do
+  grep -qaF 'は存在しません。アダプターを接続し' "$dir/$top/$name" || problem "$name has no Japanese catalogue built in"
+done
 [ $status -eq 0 ] && echo "$script_name: $zip: $(stat -c %s "$zip") bytes; Pelidrome.exe $(stat -c %s "$exe") bytes, imports $(tr '\n' ' ' <<<"$imports")"
 [ $status -eq 0 ] || fail "$zip: see the problems above"

@@ -8,19 +8,29 @@
 #include "board/network_ports.h"
 #include "board/port/port_names_win32.h"
 #include "res/translation.h"
+#include "res/wide_text.h"
 
 namespace {
 
+// In the user's language: the ANSI version would hand out code page 932 on
+// Japanese Windows.
 std::string SystemMessage(DWORD error) {
-    char* text = nullptr;
+    wchar_t* text = nullptr;
     const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = n != 0 && text != nullptr ? std::string(text, n) : std::string();
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = n != 0 && text != nullptr ? Utf8FromWide(std::wstring_view(text, n)) : std::string();
     if (text != nullptr) LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
+    // The end of a sentence, in English or Japanese ("。"), goes: the
+    // callers put the message inside one of their own.
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (const std::string_view end : {"\n", "\r", " ", ".", "\u3002"}) {
+            if (message.ends_with(end)) {
+                message.erase(message.size() - end.size());
+                trimmed = true;
+            }
+        }
     }
     return message.empty() ? "error " + std::to_string(error) : message + " (error " + std::to_string(error) + ")";
 }
@@ -70,9 +80,10 @@ std::string SystemErrorReason(int error) { return error != 0 ? SystemMessage(sta
 
 void WriteDiagnosticLine(const std::string& line) {
     const std::string text = line + "\r\n";
-    OutputDebugStringA(text.c_str());
+    OutputDebugStringW(WideFromUtf8(text).c_str());
+    // A console shows it in Unicode; a file or pipe gets UTF-8.
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    if (err != nullptr && err != INVALID_HANDLE_VALUE && !WriteConsoleText(err, text)) {
         DWORD written = 0;
         WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
