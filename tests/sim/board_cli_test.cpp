@@ -96,10 +96,10 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
     // begin in the same column.
     std::istringstream lines(board.Stdout());
     int prints = 0;
-    for (std::string line, next; std::getline(lines, line);) {
-        if (line.rfind("LCD", 0) != 0 || !std::getline(lines, next)) continue;
+    for (std::string first, next; std::getline(lines, first);) {
+        if (first.rfind("LCD", 0) != 0 || !std::getline(lines, next)) continue;
         ++prints;
-        EXPECT_EQ(next.find('['), line.find('[')) << line << "\n" << next;
+        EXPECT_EQ(next.find('['), first.find('[')) << first << "\n" << next;
     }
     EXPECT_GE(prints, 2) << board.Stdout();
 
