@@ -120,11 +120,12 @@ void CMainDialog::OnConnect(wxCommandEvent&) {
     if (m_hPort != INVALID_HANDLE_VALUE) return;
     TransferDataFromWindow();
     const std::uint32_t rate = res::BitsPerSecondAt(m_nSpeed);
-    m_hPort = OpenBoardPort(m_strPort.utf8_str().data(), rate);
+    const std::string name = m_strPort.utf8_string();
+    m_hPort = OpenBoardPort(name.c_str(), rate);
     if (m_hPort == INVALID_HANDLE_VALUE) {
-        const int error = PortLastError();
+        const int error = PortLastError();  // nothing ran since the open
         // The designed text first; the cause and the fix below it and on the diagnostic output.
-        const PortDiagnosis diagnosis = ReportOpenFailure(m_strPort.utf8_string(), error);
+        const PortDiagnosis diagnosis = ReportOpenFailure(name, error);
         ShowWarning(this, res::kOpenFailedText, diagnosis.advice);
         return;
     }
@@ -234,7 +235,7 @@ BOOL CMainDialog::UpdateOutputs() {
 }
 
 void CMainDialog::ReportExchangeFailure(BoardResult result) {
-    const std::string reason = result == BOARD_IO_ERROR ? SystemErrorReason(PortLastError()) : std::string();
+    const std::string reason = result == BOARD_IO_ERROR ? SystemErrorReason(PortExchangeError(m_hPort)) : std::string();
     WriteDiagnosticLine(ExchangeFailureLine(m_strPort.utf8_string(), result, res::BitsPerSecondAt(m_nSpeed), reason));
 }
 
@@ -245,7 +246,7 @@ void CMainDialog::ShowCommError(BoardResult result) {
 
 void CMainDialog::CloseIfLineGone(BoardResult result) {
     // A gone line never works again; a re-plugged adapter needs a new open.
-    if (m_hPort != INVALID_HANDLE_VALUE && LineGone(result)) ClosePort();
+    if (m_hPort != INVALID_HANDLE_VALUE && LineGone(m_hPort, result)) ClosePort();
 }
 
 void CMainDialog::ClosePort() {

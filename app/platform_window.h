@@ -46,7 +46,8 @@ void ShowWarningBox(wxWindow* parent, const wxString& text, const wxString& capt
 // Lets the toolkit learn which windows the window system asked to have
 // painted again (a window that passed over them, say) without handling any
 // other event: input and timers wait for the loop, in their order. GTK only
-// learns of an exposure when it reads the display's events; Windows knows.
+// learns of an exposure when it reads the display's events, Wine when the
+// thread looks at its queue; Windows knows.
 void TakeInExposures();
 
 // Where this system's user finds the help, for the About box: F1 answers

@@ -106,5 +106,10 @@ void CallWhenListOpens(wxChoice& list, std::function<bool()> callback) {
     });
 }
 
-// Windows marks an exposed window for painting itself; Update() paints it.
-void TakeInExposures() {}
+// Windows marks an exposed window for painting itself, and Update() paints
+// it; Wine marks it only when the thread looks at its queue, as any peek
+// does. Nothing is taken off the queue.
+void TakeInExposures() {
+    MSG message;
+    ::PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_QS_PAINT);
+}

@@ -31,8 +31,15 @@ HANDLE OpenBoardPort(const char* portName, std::uint32_t baudRate);
 // Closes a port that OpenBoardPort returned (CloseHandle on Win32).
 void CloseBoardPort(HANDLE port);
 
-// The thread's last error: errno on POSIX, GetLastError() on Win32.
+// The thread's last error: errno on POSIX, GetLastError() on Win32. Only
+// right after the failed call: any later call may replace it (on Win32
+// window-system calls do).
 int PortLastError();
+
+// The cause of the last exchange on port that failed with BOARD_IO_ERROR,
+// taken as its read or write failed and kept with the port until it is
+// closed: what a caller reads after other work. 0 when none failed.
+int PortExchangeError(HANDLE port);
 
 // True when lastError is what an exchange fails with once the line is gone
 // for good (an adapter unplugged, the far end of a pty closed): such a port
@@ -91,9 +98,12 @@ std::uint8_t OutputByte(const std::array<bool, 4>& checked);
 // Reads a 16-bit sample (low byte first); sample is written only on success.
 BoardResult ReadAdc(HANDLE port, std::uint8_t channel, std::uint32_t& sample, const BetweenExchanges& between = {});
 
-// True when result is the I/O error of a line that is gone (PortLineGone);
-// to be asked at once, while the last error is still the failed call's.
-inline bool LineGone(BoardResult result) { return result == BOARD_IO_ERROR && PortLineGone(PortLastError()); }
+// True when result, of an exchange on port, is the I/O error of a line that
+// is gone (PortLineGone of the cause kept for port). Asked before the port
+// is closed.
+inline bool LineGone(HANDLE port, BoardResult result) {
+    return result == BOARD_IO_ERROR && PortLineGone(PortExchangeError(port));
+}
 
 // --- Temperature conversion ---------------------------------------------------
 

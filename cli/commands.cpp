@@ -32,28 +32,28 @@ LcdText LcdTextFor(const Request& r) {
 
 // A stop asked for during an exchange ends the command after it, as the
 // signal would have ended it.
-ExitCode Finished(BoardResult result, const Request& r) {
-    if (result != BOARD_OK) return ReportFailure(result, r.port);
+ExitCode Finished(BoardResult result, const Request& r, HANDLE port) {
+    if (result != BOARD_OK) return ReportFailure(result, r.port, PortExchangeError(port));
     return InterruptRequested() ? EXIT_INTERRUPTED : EXIT_DONE;
 }
 
 ExitCode RunLcd(const Request& r, const LcdText& lcd, HANDLE port) {
     const BoardResult result =
         WriteLcd(port, [&](int line) { return lcd.lines[static_cast<std::size_t>(line)]; }, InterruptRequested);
-    return Finished(result, r);
+    return Finished(result, r, port);
 }
 
 ExitCode RunOutputs(const Request& r, HANDLE port) {
     if (InterruptRequested()) return EXIT_INTERRUPTED;
     // UpdateOutputs with an open port: the one exchange, with its cause kept.
-    return Finished(WritePort(port, OutputByte(r.lit)), r);
+    return Finished(WritePort(port, OutputByte(r.lit)), r, port);
 }
 
 ExitCode RunTemp(const Request& r, HANDLE port) {
     if (InterruptRequested()) return EXIT_INTERRUPTED;
     std::uint32_t sample = 0;
     const BoardResult result = ReadAdc(port, 0, sample);
-    if (result != BOARD_OK || InterruptRequested()) return Finished(result, r);
+    if (result != BOARD_OK || InterruptRequested()) return Finished(result, r, port);
     if (r.raw)
         std::printf("%u\n", sample);
     else

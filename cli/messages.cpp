@@ -24,12 +24,9 @@ std::string FailureText(BoardResult result) {
 
 }  // namespace
 
-ExitCode ReportFailure(BoardResult result, const std::string& port) {
+ExitCode ReportFailure(BoardResult result, const std::string& port, int error) {
     std::string text = port + ": " + FailureText(result);
-    if (result == BOARD_IO_ERROR) {
-        const int error = PortLastError();
-        if (error != 0) text += ": " + SystemErrorText(error);
-    }
+    if (result == BOARD_IO_ERROR && error != 0) text += ": " + SystemErrorText(error);
     Say(text);
     return ExitCodeFor(result);
 }

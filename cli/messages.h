@@ -9,7 +9,8 @@ void Say(const std::string& text);   // "pelidromectl: text"
 void Warn(const std::string& text);  // "pelidromectl: warning: text"
 
 // Says why the exchange with the board on port failed; returns its exit code.
-ExitCode ReportFailure(BoardResult result, const std::string& port);
+// error: the system's cause of an I/O error (PortExchangeError), 0 for none.
+ExitCode ReportFailure(BoardResult result, const std::string& port, int error);
 
 // watch --reconnect: the line is gone and the port is tried again each
 // interval; and the port is back.

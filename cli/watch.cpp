@@ -56,7 +56,8 @@ ExitCode RunWatch(const Request& r, BoardPort& port) {
             status = EXIT_IO_ERROR;  // still gone: said so once already
             continue;
         }
-        status = ReportFailure(result, r.port);
+        // The row's write came between: the cause is the one kept with the port.
+        status = ReportFailure(result, r.port, PortExchangeError(port.Handle()));
         if (result != BOARD_IO_ERROR) continue;
         if (!r.reconnect) break;
         port.Close();

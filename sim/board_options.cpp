@@ -8,6 +8,7 @@
 #include "res/translation.h"
 #include "res/version.h"
 #include "sim/lcd_charset.h"
+#include "sim/listen_scope.h"
 
 namespace sim {
 
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
         "\n"
         "  --port COMn        register as COMn (default: the first free of COM1 to COM9)\n"
         "  --listen [HOST:]PORT  serve the board over TCP instead, RFC 2217 (Telnet Com Port\n"
-        "                     Control): rfc2217://HOST:PORT; every interface without HOST,\n"
+        "                     Control): rfc2217://HOST:PORT; only this machine (127.0.0.1)\n"
+        "                     without HOST, every interface with 0.0.0.0 or [::];\n"
         "                     a free port for 0; one client at a time\n"
         "  --raw              with --listen: raw TCP (socket://HOST:PORT), no line settings\n"
         "  --temperature C    what the thermistor reads, -80 to 200 degrees Celsius (25)\n"
@@ -119,6 +121,8 @@ BoardArgs ParseBoardArgs(int argc, char** argv) {
             const auto v = value();
             a.listen = ParseListenAddress(v);
             if (!a.listen) Usage(TrFormat("--listen wants [HOST:]PORT, PORT from 0 to 65535, not \"{0}\"", {v}));
+            // Every interface only when asked for: the board has no password.
+            if (a.listen->host.empty()) a.listen->host = kLoopbackHost;
         } else if (arg == "--raw") {
             a.raw = true;
         } else if (arg == "--headless") {

@@ -13,6 +13,7 @@
 
 #include "res/translation.h"
 #include "sim/board_options.h"
+#include "sim/listen_scope.h"
 #include "sim/net_reach.h"
 #include "sim/net_server.h"
 #include "sim/run_headless.h"
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
                                   }};
         server = sim::NetServer::Start(*board, o, &error);
         if (server) name = server->Url();
+        if (server && sim::ReachableFromOtherMachines(*args.listen))
+            std::fprintf(stderr, "pelidrome-board: %s\n",
+                         TrFormat("warning: any machine that can reach this one can drive the board on {0}",
+                                  {*name})
+                             .c_str());
     } else {
         name = board->Register(args.port, &error);
     }

@@ -2,12 +2,21 @@
 # Runs a Windows test program under Wine against the virtual board; the
 # cross build's CMAKE_CROSSCOMPILING_EMULATOR (preset mingw), so ctest lists
 # and runs each case through it:
-#   tools/test-wine.sh build/mingw/tests/win32/win32_board_link_tests.exe [ARGS...]
+#   tools/test-wine.sh [--own-display] build/mingw/tests/win32/win32_board_link_tests.exe [ARGS...]
 # Wine's COM1 is a symlink that wine_board_peer (the Linux side of the tests,
 # from the release build) points at a fresh board pty whenever a test asks
 # (tools/wine-prefix.sh has the prefix, kept in the cache between runs).
+# --own-display first: the case runs on a private Xvfb of its own (a window
+# program's tests); listing the cases needs none.
 . "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || fail "usage: $0 TEST.exe [ARGS...]"
+if [ "${1:-}" = --own-display ]; then
+  shift
+  case " $* " in
+    *" --gtest_list_tests "*) ;;
+    *) exec env -u DISPLAY "$root/tools/with-display.sh" "$0" "$@" ;;
+  esac
+fi
+[ $# -ge 1 ] || fail "usage: $0 [--own-display] TEST.exe [ARGS...]"
 exe=$(realpath "$1")
 shift
 peer=${PELIDROME_WINE_PEER_EXE:-$root/build/release/tests/win32/wine_board_peer}

@@ -22,7 +22,9 @@ struct LineKind {
     // of its own that stands for it, and keeps what it stands for itself.
     HANDLE (*open)(std::string_view target, std::uint32_t baudRate);
     void (*close)(HANDLE port);
-    // As PortWrite, PortRead and PortDiscardInput (port_io.h) promise.
+    // As PortWrite, PortRead and PortDiscardInput (port_io.h) promise. A
+    // write or read that fails returns with its cause in the last error and
+    // makes no call after the one that failed (the seam keeps the cause).
     bool (*write)(HANDLE port, const std::uint8_t* data, std::size_t size, std::size_t* written);
     bool (*read)(HANDLE port, std::uint8_t* data, std::size_t size, std::size_t* received);
     void (*discardInput)(HANDLE port);

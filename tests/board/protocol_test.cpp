@@ -138,16 +138,42 @@ TEST_F(ProtocolTest, HangUpMidUpdateIsAnIoErrorOfAGoneLine) {
     board_->AddFault(Fault::At(Kind::HangUp, 10));
     const BoardResult result = WriteLcd(port_.Handle(), [](int line) { return std::string(line == 0 ? kGreeting1 : kGreeting2); });
     EXPECT_EQ(result, BOARD_IO_ERROR);
-    EXPECT_TRUE(LineGone(result)) << PortLastError();
+    EXPECT_EQ(PortExchangeError(port_.Handle()), EIO);
+    // Later calls replace the thread's last error; the port keeps its cause.
+    errno = 0;
+    EXPECT_TRUE(LineGone(port_.Handle(), result));
     EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
-    EXPECT_TRUE(LineGone(BOARD_IO_ERROR));
+    EXPECT_TRUE(LineGone(port_.Handle(), BOARD_IO_ERROR));
+}
+
+// The cause belongs to the port it failed on, and goes with its close: the
+// next port opened, even with the same descriptor, starts without one.
+TEST_F(ProtocolTest, ExchangeErrorIsThePortsOwnUntilItCloses) {
+    const auto other = sim::VirtualBoard::Create();
+    ASSERT_TRUE(other);
+    BoardPort second(other->SlavePath(), 38400);
+    ASSERT_TRUE(second.IsOpen()) << second.Error();
+    board_->HangUp();
+    EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_IO_ERROR);
+    EXPECT_NE(PortExchangeError(port_.Handle()), 0);
+    EXPECT_EQ(PortExchangeError(second.Handle()), 0);
+    EXPECT_EQ(SendByte(second.Handle(), CMD_LCD_START), BOARD_OK);
+    EXPECT_FALSE(LineGone(second.Handle(), BOARD_IO_ERROR));
+
+    const int descriptor = port_.Handle().fd;
+    port_.Close();
+    std::string error;
+    ASSERT_TRUE(board_->PlugIn(&error)) << error;
+    ASSERT_TRUE(port_.Open(board_->SlavePath(), 38400)) << port_.Error();
+    ASSERT_EQ(port_.Handle().fd, descriptor);
+    EXPECT_EQ(PortExchangeError(port_.Handle()), 0);
 }
 
 // A time-out or a refusal leaves a line that still works.
 TEST_F(ProtocolTest, RefusalIsNoGoneLine) {
     board_->AddFault(Fault::At(Kind::Reject, 0));
     errno = EIO;  // left over from anything earlier: only the result decides
-    EXPECT_FALSE(LineGone(SendByte(port_.Handle(), CMD_LCD_START)));
+    EXPECT_FALSE(LineGone(port_.Handle(), SendByte(port_.Handle(), CMD_LCD_START)));
     EXPECT_EQ(SendByte(port_.Handle(), CMD_LCD_START), BOARD_OK);
 }
 

@@ -1,5 +1,6 @@
 // Runs the built pelidrome-board as a user would.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -94,10 +96,10 @@ TEST(BoardCli, RegistersShowsTheLcdAndLeavesOnSigint) {
     // begin in the same column.
     std::istringstream lines(board.Stdout());
     int prints = 0;
-    for (std::string line, next; std::getline(lines, line);) {
-        if (line.rfind("LCD", 0) != 0 || !std::getline(lines, next)) continue;
+    for (std::string first, next; std::getline(lines, first);) {
+        if (first.rfind("LCD", 0) != 0 || !std::getline(lines, next)) continue;
         ++prints;
-        EXPECT_EQ(next.find('['), line.find('[')) << line << "\n" << next;
+        EXPECT_EQ(next.find('['), first.find('[')) << first << "\n" << next;
     }
     EXPECT_GE(prints, 2) << board.Stdout();
 
@@ -351,6 +353,64 @@ TEST(BoardCli, RemovesItsRegistrationHoweverItEnds) {
         EXPECT_NE(SendByte(port.Handle(), 0xD5), BOARD_OK);
         EXPECT_TRUE(board.WaitForOutput(url + ": the line hung up", milliseconds(3000))) << board.Stdout();
         EXPECT_EQ(board.Stdout().find("stays registered"), std::string::npos) << board.Stdout();
+    }
+}
+
+// The local addresses listening on a TCP port, as the kernel lists them
+// (what `ss -ltn` shows): 127.0.0.1, 0.0.0.0, ::, ::1 ...
+std::vector<std::string> ListeningAddresses(unsigned port) {
+    std::vector<std::string> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const auto colon = local.find(':');
+            if (state != "0A" || colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            // Each 32-bit word as the kernel holds it, printed in hex.
+            std::uint32_t words[4] = {};
+            for (std::size_t i = 0; i * 8 < colon; ++i) words[i] = std::stoul(local.substr(i * 8, 8), nullptr, 16);
+            char text[INET6_ADDRSTRLEN] = {};
+            inet_ntop(colon == 8 ? AF_INET : AF_INET6, words, text, sizeof text);
+            found.push_back(text);
+        }
+    }
+    return found;
+}
+
+// Who may reach a board served over the network: --listen PORT is this
+// machine's alone, every interface must be asked for and is warned of.
+TEST(BoardCli, ListensOnLoopbackUnlessEveryInterfaceIsAskedFor) {
+    const struct {
+        const char* listen;
+        std::vector<std::string> listening;
+        bool warned;
+    } cases[] = {
+        {"0", {"127.0.0.1"}, false},
+        {"127.0.0.1:0", {"127.0.0.1"}, false},
+        {"localhost:0", {"127.0.0.1"}, false},
+        {"[::1]:0", {"::1"}, false},
+        {"0.0.0.0:0", {"0.0.0.0"}, true},
+        {"[::]:0", {"::"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listen);
+        BoardProcess board({"--headless", "--listen", c.listen});
+        ASSERT_TRUE(board.WaitForOutput("Virtual board on rfc2217://", milliseconds(3000))) << board.Stderr();
+        const std::string out = board.Stdout();
+        const std::size_t at = out.find("rfc2217://");
+        const std::string url = out.substr(at, out.find(' ', at) - at);
+        const unsigned port = std::stoul(url.substr(url.rfind(':') + 1));
+        EXPECT_EQ(ListeningAddresses(port), c.listening) << url;
+        board.Signal(SIGINT);
+        ASSERT_TRUE(WIFEXITED(board.Wait(milliseconds(3000))));
+        const bool warned = board.Stderr().find("warning: any machine that can reach this one can drive the board on " +
+                                                url + "\n") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << board.Stderr();
     }
 }
 

@@ -200,9 +200,12 @@ TEST(WireLog, SavesTheRowsAsShownAndReportsWhyItCannot) {
     std::filesystem::create_directories(dir);
     std::string error;
     ASSERT_TRUE(log.Save((dir / "log.txt").string(), &error)) << error;
-    std::ifstream in(dir / "log.txt", std::ios::binary);
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        // Closed before the directory goes: Windows removes no open file.
+        std::ifstream in(dir / "log.txt", std::ios::binary);
+        text << in.rdbuf();
+    }
     EXPECT_EQ(text.str(),
               "   Time (s)  PC sent  Board answered  Meaning\n"
               "   0.000001  D3 00    FA FA 00 80     ADC channel 0 → 32768 (25.0 °C)\n"

@@ -1,14 +1,13 @@
 #include "tests/support/gui_test_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 
 #include "app/main_dialog.h"
 
@@ -74,7 +73,7 @@ void Click(wxWindow* control) {
     control->ProcessWindowEvent(event);
 }
 
-wxString ExpectedCaption() { return wxString(std::filesystem::read_symlink("/proc/self/exe").stem().string()); }
+wxString ExpectedCaption() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName(); }
 
 std::string Unwrapped(const wxString& text) {
     wxString joined = text;

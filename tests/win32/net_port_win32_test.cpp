@@ -84,9 +84,10 @@ TEST_P(Win32NetPort, AHangUpMidUpdateIsAGoneLine) {
     Ask("fault hangup@20");
     const auto start = Clock::now();
     EXPECT_EQ(WriteLcd(port_.Handle(), [](int) { return std::string(16, 'X'); }), BOARD_IO_ERROR);
-    const int error = PortLastError();
-    EXPECT_TRUE(PortLineGone(error)) << error;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    SetLastError(ERROR_SUCCESS);  // as a later call would
+    const int error = PortExchangeError(port_.Handle());
+    EXPECT_TRUE(PortLineGone(error)) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Win32NetPort, ::testing::Values("listen", "ser2net"),

@@ -244,9 +244,17 @@ TEST_F(Win32Port, HangUpFailsTheNextWriteAtOnce) {
     const BoardResult result = SendByte(port_.Handle(), CMD_LCD_START);
     EXPECT_EQ(result, BOARD_IO_ERROR);
     EXPECT_LT(MsSince(start), 1500);
-    EXPECT_NE(PortLastError(), 0);
-    // The result a caller closes the port on.
-    EXPECT_TRUE(LineGone(result)) << PortLastError();
+    const int cause = PortExchangeError(port_.Handle());
+    EXPECT_TRUE(PortLineGone(cause)) << cause;
+    // Any later call may replace the thread's last error (window-system
+    // calls do); the port keeps the failed call's.
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(PortExchangeError(port_.Handle()), cause);
+    // The result a caller closes the port on; a time-out or a refusal is
+    // none, whatever the cause kept from before.
+    EXPECT_TRUE(LineGone(port_.Handle(), result));
+    EXPECT_FALSE(LineGone(port_.Handle(), BOARD_NO_REPLY));
+    EXPECT_FALSE(LineGone(port_.Handle(), BOARD_REJECTED));
 }
 
 // What a pulled adapter's handle fails with counts as a gone line; what a
@@ -260,10 +268,9 @@ TEST(Win32LineGone, ErrorCodesOfARemovedAdapter) {
                              DWORD{ERROR_IO_PENDING}, DWORD{ERROR_FILE_NOT_FOUND}}) {
         EXPECT_FALSE(PortLineGone(static_cast<int>(live))) << live;
     }
+    // Only the cause kept with the port counts, not the thread's last error.
     SetLastError(ERROR_DEVICE_REMOVED);
-    EXPECT_TRUE(LineGone(BOARD_IO_ERROR));
-    EXPECT_FALSE(LineGone(BOARD_NO_REPLY));  // a time-out, whatever the last error says
-    EXPECT_FALSE(LineGone(BOARD_REJECTED));
+    EXPECT_FALSE(LineGone(INVALID_HANDLE_VALUE, BOARD_IO_ERROR));
 }
 
 TEST_F(Win32Port, SecondOpenIsRefused) {

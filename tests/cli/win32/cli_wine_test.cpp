@@ -253,6 +253,9 @@ TEST_F(WineCli, WatchEndsWhenTheLineIsGone) {
     const Outcome o = RunTool({"watch", "--csv", "--count", "5", "--interval", "0.1"});
     EXPECT_EQ(o.code, 5u) << o.err;
     EXPECT_TRUE(Has(o.err, "I/O error")) << o.err;
+    // The failed call's own cause (Wine's for a hung-up pty), though a row
+    // was written between the reading and the message.
+    EXPECT_TRUE(Has(o.err, "(error 21)")) << o.err;
     std::istringstream in(o.out);
     std::string line;
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,12 +89,45 @@ public:
         }
         // The board served over loopback: its own RFC 2217 server, or ser2net
         // in front of its pty. The URL to open.
-        if (word == "listen" || word == "ser2net") {
+        if ((word == "listen" && arg.empty()) || word == "ser2net") {
             served_ = ServeBoard(*board_, word == "listen" ? Serving::Listen : Serving::Ser2net);
             return served_.name.empty() ? "error " + served_.error : "ok " + served_.name;
         }
+        // The server back on the port it had, as a restarted one would be.
+        if (word == "listen") {
+            Unserve();
+            served_.listen = sim::NetServer::Start(*board_, {{"127.0.0.1", arg}, false, {}}, &served_.error);
+            if (served_.listen) served_.name = served_.listen->Url();
+            return served_.name.empty() ? "error " + served_.error : "ok " + served_.name;
+        }
+        // The server gone: its client's connection is closed.
+        if (word == "unserve") {
+            Unserve();
+            return "ok";
+        }
         if (word == "hangup") {
             board_->HangUp();
+            return "ok";
+        }
+        // The cable pulled, and COM1 leads nowhere until it is plugged in
+        // again: the number of a closed pty is soon another program's.
+        if (word == "pull") {
+            board_->HangUp();
+            return Link(link_ + ".unplugged");
+        }
+        // The cable back in: a fresh pty, which COM1 leads to again.
+        if (word == "plugin") {
+            std::string error;
+            if (!board_->PlugIn(&error)) return "error " + error;
+            return Watched(Link(board_->SlavePath()));
+        }
+        if (word == "latency") {
+            board_->SetReplyLatency(std::chrono::milliseconds(std::atoi(arg.c_str())));
+            return "ok";
+        }
+        if (word == "clear") {
+            board_->ClearTrace();
+            board_->ClearFaults();
             return "ok";
         }
         return "error unknown request \"" + word + "\"";
@@ -123,13 +157,24 @@ private:
         board_.reset();  // its pty goes, so settings cannot carry over
         board_ = sim::VirtualBoard::Create();
         if (!board_) return std::string("error pty: ") + std::strerror(errno);
-        const std::string tmp = link_ + ".new";
-        unlink(tmp.c_str());
-        if (symlink(board_->SlavePath().c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
-            return std::string("error link: ") + std::strerror(errno);
+        return Watched(Link(board_->SlavePath()));
+    }
+
+    // Counts the program's opens of the board's pty from now on.
+    std::string Watched(const std::string& linked) {
+        if (linked.rfind("ok", 0) != 0) return linked;
         opens_ = 0;
         if (!watch_.Watch(board_->SlavePath())) return std::string("error watch: ") + std::strerror(errno);
-        return "ok " + board_->SlavePath();
+        return linked;
+    }
+
+    // Points COM1's symlink at target.
+    std::string Link(const std::string& target) {
+        const std::string tmp = link_ + ".new";
+        unlink(tmp.c_str());
+        if (symlink(target.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link_.c_str()) != 0)
+            return std::string("error link: ") + std::strerror(errno);
+        return "ok " + target;
     }
 
     void Unserve() { served_ = {}; }
