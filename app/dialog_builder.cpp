@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/math.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -32,7 +32,7 @@ public:
     explicit DialogUnits(const wxWindow& window) : m_base(window.ConvertDialogToPixels(wxPoint(4, 8))) {}
 
     wxPoint ToPixels(const wxPoint& point) const {
-        return wxPoint(wxMulDivInt32(point.x, m_base.x, 4), wxMulDivInt32(point.y, m_base.y, 8));
+        return wxPoint(Scale(point.x, m_base.x, 4), Scale(point.y, m_base.y, 8));
     }
     wxSize ToPixels(const wxSize& size) const {
         const wxPoint pixels = ToPixels(wxPoint(size.x, size.y));
@@ -40,6 +40,12 @@ public:
     }
 
 private:
+    // Rounded half away from zero, as wx does; a quarter or an eighth is
+    // exact in a double.
+    static int Scale(int units, int base, int per) {
+        return static_cast<int>(std::lround(static_cast<double>(units) * base / per));
+    }
+
     wxPoint m_base;
 };
 
