@@ -226,7 +226,7 @@ struct NetServer::Impl {
     void Drop(const std::string& why) {
         CloseFd(client);
         // What it sent that the board has not read goes unanswered.
-        if (slave >= 0) tcflush(slave, TCOFLUSH);
+        if (slave >= 0) board->ForgetReplies();
         CloseFd(slave);
         toClient.Release();
         toSlave.Release();

@@ -114,10 +114,14 @@ struct VirtualBoard::Impl {
     }
 
     // Replies queued or unread are nobody's now; the wire starts afresh.
-    void Forget() {
+    // unread: the bytes the last program sent that the board has not read
+    // go unanswered too. Only the master's flush drops them: a flush of the
+    // slave's output leaves what the master's line discipline already holds.
+    void Forget(bool unread = false) {
         replies.Clear();
         replies.Restart();
         if (pty.keptSlave >= 0) tcflush(pty.keptSlave, TCIFLUSH);
+        if (unread && pty.master >= 0) tcflush(pty.master, TCIFLUSH);
     }
 
     // Returns true when the line is to be closed.
@@ -143,7 +147,7 @@ struct VirtualBoard::Impl {
                 hungUp.notify_all();
             }
             if (forgetRequested) {
-                Forget();
+                Forget(true);
                 forgetRequested = false;
                 hungUp.notify_all();
             }
@@ -278,7 +282,7 @@ void VirtualBoard::SetReplyLatency(std::chrono::milliseconds latency) {
 void VirtualBoard::ForgetReplies() {
     std::unique_lock lk(impl_->m);
     if (std::this_thread::get_id() == impl_->threadId) {
-        impl_->Forget();
+        impl_->Forget(true);
         return;
     }
     impl_->forgetRequested = true;

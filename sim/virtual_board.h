@@ -52,9 +52,10 @@ public:
     void SetReplyLatency(std::chrono::milliseconds latency);
     void SetTemperature(double celsius);
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
-    // Drops every reply not yet read, queued or in the pty, and restarts the
-    // wire's schedule: a new program (a network client) comes. Returns once
-    // no reply to an earlier byte can still be written.
+    // Drops every reply not yet read, queued or in the pty, and every byte
+    // the board has not read yet, and restarts the wire's schedule: a program
+    // (a network client) went, or a new one comes. Returns once no reply to
+    // an earlier byte can still be written.
     void ForgetReplies();
     // Closes the master now, as a pulled cable would. A registered COMn stays,
     // leading nowhere (Registration::Unplugged), as a pulled adapter's name.
